@@ -1,0 +1,28 @@
+#include "DIB.h"
+
+#include <new>
+
+namespace dib {
+
+namespace {
+// All zero when the library is loaded.
+dibfw::ExtensionModule g_module = {};
+}  // namespace
+
+dibfw::ExtensionModule& extension_module() { return g_module; }
+
+bool process_attach(HINSTANCE instance) {
+    dibfw::trace("%s", "DIB.DLL Initializing!\n");
+    if (!dibfw::init_extension_module(g_module, instance)) return false;
+    // The chain owns the link object; without memory the library runs without one.
+    new (std::nothrow) dibfw::LibraryLink(g_module);
+    return true;
+}
+
+bool process_detach() {
+    dibfw::trace("%s", "DIB.DLL Terminating!\n");
+    dibfw::term_extension_module(g_module);
+    return true;
+}
+
+}  // namespace dib

@@ -1,0 +1,139 @@
+// Loading a .bmp file into a CDib and saving it back, byte for byte.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "DibHeader.h"
+#include "framework/framework.h"
+
+namespace {
+
+// The two user messages, GBK-encoded.
+constexpr char kCaption[] = "error";
+constexpr char kCannotOpen[] =
+    "\xCD\xBC\xC6\xAC\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA\xBB\xF2\xB6\xC1\xC8\xA1\xB4\xED\xCE\xF3\xA1\xA3";
+constexpr char kNotBitmap[] = "\xB2\xBB\xCA\xC7" "bitmap" "\xCD\xBC\xC6\xAC\xCE\xC4\xBC\xFE.";
+
+// The smallest header block every accessor may read whole.
+constexpr std::uint32_t kMinHeaderBlock = bmp::info_header::kLength;
+
+// Reads count bytes into block; bytes the file no longer holds read as zero.
+void read_block(dibfw::File& file, unsigned char* block, DWORD count) {
+    const DWORD got = file.read(block, count);
+    if (got < count) std::memset(block + got, 0, count - got);
+}
+
+// Writes count bytes from block, and zeros where the block ends early.
+void write_padded(dibfw::File& file, const unsigned char* block, std::uint32_t count) {
+    const std::uint32_t held = std::min<std::uint32_t>(count, block ? DibSize(block) : 0);
+    if (held) file.write(block, held);
+    static const unsigned char zeros[4096] = {};
+    for (std::uint32_t left = count - held; left > 0;) {
+        const std::uint32_t n = std::min<std::uint32_t>(left, sizeof zeros);
+        file.write(zeros, n);
+        left -= n;
+    }
+}
+
+// What a save writes, or why it refuses.
+enum class SaveRefusal { None, NoHeader, NoBits, ImageSize, FileSize };
+
+struct SaveLayout {
+    SaveRefusal refusal = SaveRefusal::None;
+    std::uint32_t headerLength = 0;  // GetBILength()
+    std::uint32_t imageSize = 0;
+};
+
+SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
+    SaveLayout out;
+    if (!header) {
+        out.refusal = SaveRefusal::NoHeader;
+        return out;
+    }
+    const dib::HeaderFields h = dib::read_header(header);
+    out.headerLength = dib::header_length(h.size, h.bitCount, h.compression);
+    std::int64_t image;
+    if (dib::is_compressed_rle(h.compression)) {
+        image = h.sizeImage;
+    } else {
+        // Top-down images (negative height) save all their rows.
+        const std::int64_t rows = h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height;
+        image = static_cast<std::int64_t>(static_cast<std::int32_t>(dib::width_bytes(h.bitCount, h.width))) * rows;
+    }
+    if (image < 0 || image > std::numeric_limits<std::int32_t>::max()) {
+        out.refusal = SaveRefusal::ImageSize;
+        return out;
+    }
+    if (std::uint64_t{out.headerLength} + bmp::file_header::kLength + static_cast<std::uint64_t>(image) >
+        std::numeric_limits<std::uint32_t>::max()) {
+        out.refusal = SaveRefusal::FileSize;
+        return out;
+    }
+    out.imageSize = static_cast<std::uint32_t>(image);
+    if (!bits && out.imageSize != 0) out.refusal = SaveRefusal::NoBits;
+    return out;
+}
+
+}  // namespace
+
+int CDib::LoadFile2Dib(const char* path) {
+    Empty();
+    dibfw::File file;
+    if (!file.open(path, dibfw::File::Mode::Read)) {
+        dibfw::show_message(kCannotOpen, kCaption);
+        return 0;
+    }
+    unsigned char fileHeader[bmp::file_header::kLength];
+    const DWORD got = file.read(fileHeader, sizeof fileHeader);
+    const bmp::ByteView fh{fileHeader, got};
+    if (got < sizeof fileHeader || fh.u16(bmp::file_header::kType) != bmp::file_header::kSignature) {
+        dibfw::show_message(kNotBitmap, kCaption);
+        file.close();
+        return 0;
+    }
+    const std::uint64_t offBits = fh.u32(bmp::file_header::kOffBits);
+    const std::uint64_t length = file.length();
+    // The header block must hold a whole BITMAPINFOHEADER and the bits must
+    // start inside the file; anything else cannot be allocated as a block.
+    if (offBits < bmp::file_header::kLength + kMinHeaderBlock || offBits > length ||
+        length - offBits > std::numeric_limits<DWORD>::max()) {
+        return 0;
+    }
+    const auto headerSize = static_cast<DWORD>(offBits - bmp::file_header::kLength);
+    m_pBitmapInfo = DibAlloc(headerSize);
+    if (!m_pBitmapInfo) return 0;
+    read_block(file, m_pBitmapInfo, headerSize);
+
+    const auto bitsSize = static_cast<DWORD>(length - offBits);
+    m_pBits = DibAlloc(bitsSize);
+    if (!m_pBits) {
+        DibFree(m_pBitmapInfo);
+        m_pBitmapInfo = nullptr;
+        return 0;
+    }
+    read_block(file, m_pBits, bitsSize);
+    file.close();
+    return 1;
+}
+
+int CDib::SaveDib2File(const char* path) {
+    const SaveLayout layout = plan_save(m_pBitmapInfo, m_pBits);
+    // Refused before the file is created, so an existing file survives.
+    if (layout.refusal != SaveRefusal::None) return 0;
+
+    dibfw::File file;
+    if (!file.open(path, dibfw::File::Mode::Create)) {
+        dibfw::show_message(kCannotOpen, kCaption);
+        return 0;
+    }
+    const std::uint32_t offBits = layout.headerLength + bmp::file_header::kLength;
+    unsigned char fileHeader[bmp::file_header::kLength] = {};
+    bmp::store_u16(fileHeader + bmp::file_header::kType, bmp::file_header::kSignature);
+    bmp::store_u32(fileHeader + bmp::file_header::kSize, offBits + layout.imageSize);
+    bmp::store_u32(fileHeader + bmp::file_header::kOffBits, offBits);
+    file.write(fileHeader, sizeof fileHeader);
+    write_padded(file, m_pBitmapInfo, layout.headerLength);
+    write_padded(file, m_pBits, layout.imageSize);
+    file.close();
+    return 1;
+}

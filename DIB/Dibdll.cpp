@@ -1,0 +1,90 @@
+// CDib: the object, its two blocks, and the accessors that read its header.
+#include "Dibdll.h"
+
+#include <cstring>
+#include <new>
+
+#include "DibHeader.h"
+
+namespace {
+
+// A copy of a block, DibSize bytes long; null for null.
+unsigned char* duplicate_block(const unsigned char* block) {
+    if (!block) return nullptr;
+    const DWORD size = DibSize(block);
+    unsigned char* copy = DibAlloc(size);
+    if (!copy) throw std::bad_alloc();
+    std::memcpy(copy, block, size);
+    return copy;
+}
+
+}  // namespace
+
+CDib::CDib() : m_pBitmapInfo(nullptr), m_pBits(nullptr) {}
+
+CDib::CDib(const CDib& other) : m_pBitmapInfo(nullptr), m_pBits(nullptr) { *this = other; }
+
+CDib::~CDib() { Empty(); }
+
+CDib& CDib::operator=(const CDib& other) {
+    if (this == &other) return *this;
+    // Both copies first, so a failed allocation leaves this object as it was.
+    unsigned char* header = duplicate_block(other.m_pBitmapInfo);
+    unsigned char* bits = nullptr;
+    try {
+        bits = duplicate_block(other.m_pBits);
+    } catch (...) {
+        DibFree(header);
+        throw;
+    }
+    AttachDib(header, bits);
+    return *this;
+}
+
+void CDib::Empty() {
+    if (m_pBitmapInfo) {
+        DibFree(m_pBitmapInfo);
+        m_pBitmapInfo = nullptr;
+    }
+    if (m_pBits) {
+        DibFree(m_pBits);
+        m_pBits = nullptr;
+    }
+}
+
+int CDib::AttachDib(unsigned char* header, unsigned char* bits) {
+    Empty();
+    m_pBitmapInfo = header;
+    m_pBits = bits;
+    return 1;
+}
+
+int CDib::DetachDib(unsigned char** header, unsigned char** bits) {
+    *header = m_pBitmapInfo;
+    m_pBitmapInfo = nullptr;
+    *bits = m_pBits;
+    m_pBits = nullptr;
+    return 1;
+}
+
+unsigned char* CDib::GetBitmapInfo() { return m_pBitmapInfo; }
+
+unsigned char* CDib::GetBits() { return m_pBitmapInfo ? m_pBits : nullptr; }
+
+unsigned short CDib::GetBitsCount() { return m_pBitmapInfo ? dib::read_header(m_pBitmapInfo).bitCount : 0; }
+
+DWORD CDib::Width() { return m_pBitmapInfo ? static_cast<DWORD>(dib::read_header(m_pBitmapInfo).width) : 0; }
+
+DWORD CDib::Height() { return m_pBitmapInfo ? static_cast<DWORD>(dib::read_header(m_pBitmapInfo).height) : 0; }
+
+DWORD CDib::WidthBytes() {
+    if (!m_pBitmapInfo) return 0;
+    const dib::HeaderFields h = dib::read_header(m_pBitmapInfo);
+    return dib::width_bytes(h.bitCount, h.width);
+}
+
+DWORD CDib::GetBILength() {
+    if (!m_pBitmapInfo) return 0;
+    const dib::HeaderFields h = dib::read_header(m_pBitmapInfo);
+    return dib::header_length(h.size, h.bitCount, h.compression);
+}

@@ -1,0 +1,98 @@
+#include "framework.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+DibFileError::DibFileError(const char* what, int osError) : std::runtime_error(what), m_osError(osError) {}
+DibFileError::~DibFileError() = default;
+
+namespace dibfw {
+
+File::~File() {
+    // Closing in the destructor must not throw: a file error may be on its way out.
+    try {
+        close();
+    } catch (const DibFileError&) {
+    }
+}
+
+void throw_file_error(const char* what, int osError) { throw DibFileError(what, osError); }
+
+void trace(const char* format, ...) {
+    char stackBuffer[256];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int needed = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, args);
+    va_end(args);
+    if (needed < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<std::size_t>(needed) < sizeof stackBuffer) {
+        va_end(again);
+        platform_trace_output(stackBuffer);
+        return;
+    }
+    std::vector<char> big(static_cast<std::size_t>(needed) + 1);
+    std::vsnprintf(big.data(), big.size(), format, again);
+    va_end(again);
+    platform_trace_output(big.data());
+}
+
+namespace {
+DibMessageHandler g_messageHandler = nullptr;
+LibraryLink* g_linkChain = nullptr;
+}  // namespace
+
+void show_message(const char* text, const char* caption) {
+    if (g_messageHandler)
+        g_messageHandler(text, caption);
+    else
+        platform_default_message(text, caption);
+}
+
+LibraryLink::LibraryLink(ExtensionModule& module) : m_module(module), m_next(g_linkChain) { g_linkChain = this; }
+
+LibraryLink::~LibraryLink() {
+    for (LibraryLink** p = &g_linkChain; *p; p = &(*p)->m_next) {
+        if (*p == this) {
+            *p = m_next;
+            break;
+        }
+    }
+}
+
+void term_extension_module(ExtensionModule& module) {
+    LibraryLink** p = &g_linkChain;
+    while (*p) {
+        LibraryLink* link = *p;
+        if (&link->m_module == &module) {
+            *p = link->m_next;
+            link->m_next = nullptr;
+            // Already unlinked: the destructor's search finds nothing.
+            delete link;
+        } else {
+            p = &link->m_next;
+        }
+    }
+    module.initialized = false;
+    module.instance = nullptr;
+}
+
+int library_link_count(const ExtensionModule& module) {
+    int n = 0;
+    for (const LibraryLink* p = g_linkChain; p; p = p->m_next)
+        if (&p->module() == &module) ++n;
+    return n;
+}
+
+}  // namespace dibfw
+
+DibMessageHandler DibSetMessageHandler(DibMessageHandler handler) {
+    DibMessageHandler previous = dibfw::g_messageHandler;
+    dibfw::g_messageHandler = handler;
+    return previous;
+}

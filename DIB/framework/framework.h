@@ -1,0 +1,82 @@
+#pragma once
+// The small application-framework layer that CDib stands on: a file object,
+// trace output, user messages and extension-module registration. Only the OS
+// calls beneath it differ per platform (win32_framework.cpp, posix_framework.cpp).
+#include <cstdint>
+
+#include "Dibdll.h"
+
+namespace dibfw {
+
+// ---------------------------------------------------------------------------
+// File object. Opening reports failure by its result; a failed read, write or
+// length raises DibFileError. The destructor closes a file still open.
+class File {
+public:
+    enum class Mode { Read, Create };
+
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Read: the file must exist. Create: made if missing, cut to 0 bytes if not.
+    bool open(const char* path, Mode mode) noexcept;
+    // Bytes read, fewer than asked only at the end of the file.
+    DWORD read(void* buffer, DWORD count);
+    void write(const void* buffer, DWORD count);
+    std::uint64_t length();
+    void close();
+    bool is_open() const { return m_handle != kClosed; }
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t m_handle = kClosed;
+};
+
+[[noreturn]] void throw_file_error(const char* what, int osError);
+
+// ---------------------------------------------------------------------------
+// Debug trace, printf-style; goes to the platform's trace output.
+void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void platform_trace_output(const char* text);
+
+// ---------------------------------------------------------------------------
+// User messages go through the handler of DibSetMessageHandler.
+void show_message(const char* text, const char* caption);
+void platform_default_message(const char* text, const char* caption);
+
+// ---------------------------------------------------------------------------
+// Extension modules: a library registers itself once at attach, links itself
+// into the framework's chain of libraries, and ends its registration at detach.
+struct ExtensionModule {
+    bool initialized;
+    HINSTANCE instance;
+};
+
+// False when the framework refuses the module; the library must not load then.
+bool init_extension_module(ExtensionModule& module, HINSTANCE instance);
+// Unlinks and deletes every link object of the module.
+void term_extension_module(ExtensionModule& module);
+
+// A library link object: one node of the framework's chain of libraries.
+class LibraryLink {
+public:
+    explicit LibraryLink(ExtensionModule& module);
+    ~LibraryLink();
+    LibraryLink(const LibraryLink&) = delete;
+    LibraryLink& operator=(const LibraryLink&) = delete;
+
+    ExtensionModule& module() const { return m_module; }
+
+private:
+    friend void term_extension_module(ExtensionModule&);
+    friend int library_link_count(const ExtensionModule&);
+    ExtensionModule& m_module;
+    LibraryLink* m_next;
+};
+
+// How many link objects the chain holds for a module (for diagnostics and tests).
+int library_link_count(const ExtensionModule& module);
+
+}  // namespace dibfw
