@@ -1,0 +1,3 @@
+#pragma once
+// Software device context: not built yet.
+namespace softgdi {}
