@@ -1,0 +1,254 @@
+#include "codec.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "binding.h"
+#include "bmp_layout.h"
+#include "convert.h"
+
+namespace bmpdec {
+
+namespace {
+
+constexpr std::size_t kInfoAt = bmp::file_header::kLength;                     // 14
+constexpr std::size_t kHeaderEnd = kInfoAt + bmp::info_header::kLength;       // 54
+
+// ---- Host resources, released in the order unlock, unmap, close ------------------
+
+class OpenFile {
+public:
+    OpenFile(_IHostFile* file, const char* name) : m_file(file) { m_open = file->Open(&m_handle, name, 0) == 0; }
+    ~OpenFile() {
+        if (m_open) m_file->Close(m_handle);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    bool ok() const { return m_open; }
+    _IHostFile* file() const { return m_file; }
+    std::uint32_t handle() const { return m_handle; }
+
+private:
+    _IHostFile* m_file;
+    std::uint32_t m_handle = 0;
+    bool m_open = false;
+};
+
+class FileView {
+public:
+    FileView(const OpenFile& f, std::uint32_t offset, std::uint32_t length) : m_f(f) {
+        // The result is not trusted either way: a view is usable when it has an address.
+        f.file()->Map(f.handle(), &m_view, offset, length);
+        if (m_view && m_view->data) m_extent = view_extent(m_view);
+    }
+    ~FileView() {
+        if (m_view) m_f.file()->Unmap(m_f.handle(), m_view);
+    }
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+    bool ok() const { return m_view && m_view->data; }
+    const std::uint8_t* data() const { return m_view->data; }
+    std::size_t extent() const { return m_extent; }
+
+private:
+    const OpenFile& m_f;
+    MappedView* m_view = nullptr;
+    std::size_t m_extent = 0;
+};
+
+class TargetLock {
+public:
+    TargetLock(_IHostSurface* surface, HostImage* image) : m_surface(surface) {
+        m_code = surface->Lock(image, &m_lock, 0, 2);
+    }
+    ~TargetLock() {
+        if (m_code == 0 && m_lock) m_surface->Unlock(m_lock);
+    }
+    TargetLock(const TargetLock&) = delete;
+    TargetLock& operator=(const TargetLock&) = delete;
+    int code() const { return m_code; }
+    const SurfaceLock* get() const { return m_lock; }
+
+private:
+    _IHostSurface* m_surface;
+    SurfaceLock* m_lock = nullptr;
+    int m_code = 0;
+};
+
+int to_result(CallFault f) { return f == CallFault::None ? 0 : -1; }
+
+CallFault image_info(int version, const char* name, ImageInfo* info) {
+    if (version != 1) return CallFault::Version;
+    if (!name || !info) return CallFault::NullArgument;
+    if (!has_bmp_extension(name)) return CallFault::Extension;
+    _IHostMedia* media = module_state().media;
+    if (!media) return CallFault::NoService;
+
+    OpenFile file(media->File(), name);
+    if (!file.ok()) return CallFault::OpenFailed;
+    FileView view(file, kInfoAt, bmp::info_header::kLength);
+    if (!view.ok()) return CallFault::MapFailed;
+    if (view.extent() < bmp::info_header::kLength) return CallFault::ShortFile;
+
+    const bmp::ByteView h{view.data(), bmp::info_header::kLength};
+    info->kind = KIND_IMAGE;
+    info->width = h.i32(bmp::info_header::kWidth);
+    info->height = h.i32(bmp::info_header::kHeight);
+    info->bitCount = h.u16(bmp::info_header::kBitCount);
+    return CallFault::None;
+}
+
+struct DecodeOutcome {
+    CallFault fault;
+    int lockCode;
+};
+
+DecodeOutcome decode_image(int version, HostImage* target, const char* name, const DecodeRequest* request) {
+    if (version != 1) return {CallFault::Version, 0};
+    if (!target || !name || !request) return {CallFault::NullArgument, 0};
+    if (!(target->kind & KIND_IMAGE)) return {CallFault::Kind, 0};
+    if (!has_bmp_extension(name)) return {CallFault::Extension, 0};
+    if (!target->format) return {CallFault::NullArgument, 0};
+    const std::uint32_t surfaceFormat = target->format->surfaceFormat;
+    if (!(surfaceFormat & (SURFACE_ARGB32 | SURFACE_8BIT))) return {CallFault::SurfaceFormat, 0};
+    _IHostMedia* media = module_state().media;
+    if (!media) return {CallFault::NoService, 0};
+
+    OpenFile file(media->File(), name);
+    if (!file.ok()) return {CallFault::OpenFailed, 0};
+    FileView view(file, 0, 0);
+    if (!view.ok()) return {CallFault::MapFailed, 0};
+    if (view.extent() < kHeaderEnd) return {CallFault::ShortFile, 0};
+
+    const std::uint8_t* header = view.data() + kInfoAt;
+    const std::size_t headerExtent = view.extent() - kInfoAt;
+    const bmp::ByteView h{header, bmp::info_header::kLength};
+    const std::int32_t biWidth = h.i32(bmp::info_header::kWidth);
+    const std::int32_t biHeight = h.i32(bmp::info_header::kHeight);
+    const std::uint16_t bitCount = h.u16(bmp::info_header::kBitCount);
+    const std::uint32_t compression = h.u32(bmp::info_header::kCompression);
+    const std::uint32_t clrUsed = h.u32(bmp::info_header::kClrUsed);
+
+    const DecodeRect r = settle_rect(*request, biWidth, biHeight);
+
+    TargetLock lock(media->Surface(), target);
+    if (lock.code() != 0) return {CallFault::LockFailed, lock.code()};
+    const SurfaceLock* sl = lock.get();
+    if (!sl || !sl->bits) return {CallFault::LockEmpty, 0};
+    if (check_rect(r, sl->width, sl->height, biWidth, biHeight) != RectFault::None)
+        return {CallFault::Rectangle, 0};
+    if (check_conversion(bitCount, surfaceFormat) != ConvertFault::None) return {CallFault::Conversion, 0};
+
+    // Every byte the rectangle reads must lie in the view: the highest one is
+    // the end of the rectangle in its top picture row.
+    const std::uint64_t rowsAt = rows_offset(compression, clrUsed, bitCount);
+    const std::uint64_t bpp = bitCount >> 3;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(biWidth) * bpp + 3) & ~std::uint64_t{3};
+    const std::uint64_t topRow = static_cast<std::uint64_t>(biHeight - r.srcY - 1);
+    const std::uint64_t lastByte = rowsAt + topRow * stride + static_cast<std::uint64_t>(r.srcX + r.width) * bpp;
+    if (rowsAt > view.extent() || lastByte > view.extent()) return {CallFault::RowsPastFile, 0};
+
+    const int rc = ConvertRows(header, sl->bits, view.data() + rowsAt, static_cast<std::int32_t>(r.destX),
+                               static_cast<std::int32_t>(r.destY), static_cast<std::int32_t>(r.width),
+                               static_cast<std::int32_t>(r.height), static_cast<std::int32_t>(r.srcX),
+                               static_cast<std::int32_t>(r.srcY), sl->pitch, surfaceFormat, headerExtent);
+    return {rc == 0 ? CallFault::None : CallFault::Conversion, 0};
+}
+
+alignas(BmpCodec) unsigned char g_codecStorage[sizeof(BmpCodec)];
+BmpCodec* g_codec = nullptr;  // the live instance, null once ended
+
+void end_codec() {
+    if (g_codec) {
+        BmpCodec* c = g_codec;
+        g_codec = nullptr;
+        c->~BmpCodec();
+    }
+}
+
+}  // namespace
+
+bool has_bmp_extension(const char* name) {
+    std::size_t n = 0;
+    while (name[n]) ++n;
+    std::size_t from = 0;
+    for (std::size_t i = n; i >= 1; --i) {
+        if (name[i] == '.') {
+            from = i;
+            break;
+        }
+    }
+    static constexpr char kExt[] = ".bmp";
+    const char* c = name + from;
+    for (std::size_t i = 0; i < 4; ++i) {
+        char ch = c[i];
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (ch != kExt[i]) return false;
+    }
+    return c[4] == '\0';
+}
+
+DecodeRect settle_rect(const DecodeRequest& req, std::int32_t biWidth, std::int32_t biHeight) {
+    DecodeRect r{req.destX, req.destY, req.width, req.height, req.srcX, req.srcY};
+    if (r.width == 0) r.width = biWidth;
+    if (r.height == 0) r.height = biHeight;
+    if (r.destX < 0) {
+        r.width += r.destX;
+        r.srcX -= r.destX;
+        r.destX = 0;
+    }
+    if (r.destY < 0) {
+        r.height += r.destY;
+        r.srcY -= r.destY;
+        r.destY = 0;
+    }
+    return r;
+}
+
+RectFault check_rect(const DecodeRect& r, std::int32_t lockWidth, std::int32_t lockHeight, std::int32_t biWidth,
+                     std::int32_t biHeight) {
+    if (r.width <= 0) return RectFault::Width;
+    if (r.height <= 0) return RectFault::Height;
+    if (r.srcX < 0) return RectFault::SrcX;
+    if (r.srcY < 0) return RectFault::SrcY;
+    if (r.destX + r.width > lockWidth) return RectFault::DestRight;
+    if (r.destY + r.height > lockHeight) return RectFault::DestBottom;
+    if (r.srcX + r.width > biWidth) return RectFault::SrcRight;
+    if (r.srcY + r.height > biHeight) return RectFault::SrcBottom;
+    return RectFault::None;
+}
+
+std::uint64_t rows_offset(std::uint32_t compression, std::uint32_t clrUsed, std::uint16_t bitCount) {
+    std::uint64_t entries = clrUsed;
+    if (entries == 0) entries = bitCount <= 8 ? (std::uint64_t{1} << bitCount) : 0;
+    return kHeaderEnd + (compression ? 12 : 0) + 4 * entries;
+}
+
+void* BmpCodec::DeletingDestructor(unsigned flags) {
+    const bool isStatic = static_cast<void*>(this) == static_cast<void*>(g_codecStorage);
+    if (isStatic && g_codec == this) g_codec = nullptr;
+    this->~BmpCodec();
+    // The one instance lives in static storage, which is never the host's to free.
+    if ((flags & 1) && !isStatic) ::operator delete(this);
+    return this;
+}
+
+int BmpCodec::GetImageInfo(int version, const char* name, ImageInfo* info) {
+    return to_result(image_info(version, name, info));
+}
+
+int BmpCodec::DecodeImage(int version, HostImage* target, const char* name, const DecodeRequest* request) {
+    const DecodeOutcome o = decode_image(version, target, name, request);
+    if (o.fault == CallFault::LockFailed) return o.lockCode;
+    return to_result(o.fault);
+}
+
+BmpCodec* codec_instance() { return g_codec; }
+
+BmpCodec* construct_codec() {
+    g_codec = new (g_codecStorage) BmpCodec();
+    std::atexit(end_codec);
+    return g_codec;
+}
+
+}  // namespace bmpdec

@@ -1,0 +1,8 @@
+#include "binding.h"
+
+namespace bmpdec {
+
+// The host's view says how long it is.
+std::size_t view_extent(const MappedView* view) { return static_cast<std::size_t>(view->length); }
+
+}  // namespace bmpdec

@@ -1,0 +1,272 @@
+#include "host.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace refhost {
+
+namespace {
+constexpr std::uint8_t kSlackFill = 0xA5;
+
+std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+}  // namespace
+
+// ---- GuardedBuffer ---------------------------------------------------------------
+
+GuardedBuffer::GuardedBuffer(std::size_t bytes) : m_size(bytes) {
+    const std::size_t page = platform::page_size();
+    const std::size_t body = round_up(bytes ? bytes : 1, page);
+    m_total = body + 2 * page;
+    m_base = platform::pages_reserve(m_total);
+    if (!m_base) throw std::bad_alloc();
+    auto* base = static_cast<std::uint8_t*>(m_base);
+    platform::pages_protect_none(base, page);
+    platform::pages_protect_none(base + page + body, page);
+    m_data = base + page + body - bytes;
+    std::memset(base + page, kSlackFill, body - bytes);
+}
+
+GuardedBuffer::~GuardedBuffer() { platform::pages_release(m_base, m_total); }
+
+bool GuardedBuffer::slack_untouched() const {
+    const std::size_t page = platform::page_size();
+    for (const std::uint8_t* p = static_cast<const std::uint8_t*>(m_base) + page; p < m_data; ++p)
+        if (*p != kSlackFill) return false;
+    return true;
+}
+
+// ---- Surface -----------------------------------------------------------------------
+
+Surface::Surface(std::int32_t width, std::int32_t height, std::uint32_t surfaceFormat, std::int32_t pitch,
+                 std::uint32_t kind)
+    : m_bpp((surfaceFormat & SURFACE_ARGB32) ? 4 : 1) {
+    if (width < 0 || height < 0) throw std::invalid_argument("surface size");
+    const std::int64_t rowBytes = std::int64_t{width} * static_cast<std::int64_t>(m_bpp);
+    if (pitch == 0) pitch = static_cast<std::int32_t>(rowBytes);
+    if (pitch < rowBytes) throw std::invalid_argument("pitch shorter than a row");
+    // The last row needs only its pixels, so its end abuts the guard page.
+    const std::int64_t total = height ? std::int64_t{pitch} * (height - 1) + rowBytes : 0;
+    m_pixels = std::make_unique<GuardedBuffer>(static_cast<std::size_t>(total));
+    m_record.image.kind = kind;
+    m_record.image.format = &m_record.format;
+    m_record.format.surfaceFormat = surfaceFormat;
+    m_record.lock.bits = m_pixels->data();
+    m_record.lock.width = width;
+    m_record.lock.height = height;
+    m_record.lock.pitch = pitch;
+}
+
+void Surface::fill(std::uint8_t value) { std::memset(bits(), value, byte_size()); }
+
+std::uint64_t Surface::hash() const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < byte_size(); ++i) h = (h ^ bits()[i]) * 1099511628211ull;
+    return h;
+}
+
+// ---- Services ----------------------------------------------------------------------
+
+int HostRoot::QueryService(HostGuid id, void** service) {
+    m_host.record_event(Op::Query);
+    if (m_host.m_queryCount < m_host.m_queries.size()) m_host.m_queries[m_host.m_queryCount++] = id;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!(id == kServiceOrder[i])) continue;
+        if (m_host.m_withheld[i]) {
+            *service = nullptr;
+            return 1;
+        }
+        // The second and third services mean nothing to the plug-in; the
+        // root stands in for them so that their pointers are real.
+        void* answers[4] = {static_cast<_IHostMemory*>(&m_host.m_memory), this, this,
+                            static_cast<_IHostMedia*>(m_host.m_media.get())};
+        *service = answers[i];
+        return 0;
+    }
+    *service = nullptr;
+    return 1;
+}
+
+void* HostMemory::Alloc(std::uint32_t bytes) {
+    m_host.record_event(Op::Alloc, bytes);
+    return std::malloc(bytes ? bytes : 1);
+}
+
+int HostMemory::Free(void* block) {
+    m_host.record_event(Op::Free, block != nullptr);
+    std::free(block);
+    return 0;
+}
+
+HostMedia::HostMedia(Host& h) : m_host(h) {
+    // The plug-in finds the two sub-objects by byte offset.
+    if (file_offset() != static_cast<std::ptrdiff_t>(_IHostMedia::kFileOffset) ||
+        surface_offset() != static_cast<std::ptrdiff_t>(_IHostMedia::kSurfaceOffset))
+        std::abort();
+}
+
+HostMedia::~HostMedia() {
+    for (Slot& s : m_slots) {
+        if (s.mapped && !s.memory) platform::file_unmap(s.file);
+        if (s.used && !s.memory) platform::file_close(s.file);
+    }
+}
+
+std::ptrdiff_t HostMedia::file_offset() const {
+    return reinterpret_cast<const char*>(static_cast<const _IHostFile*>(this)) -
+           reinterpret_cast<const char*>(static_cast<const _IHostMedia*>(this));
+}
+std::ptrdiff_t HostMedia::surface_offset() const {
+    return reinterpret_cast<const char*>(static_cast<const _IHostSurface*>(this)) -
+           reinterpret_cast<const char*>(static_cast<const _IHostMedia*>(this));
+}
+
+// Handles are slot numbers plus one, so that 0 is never a valid handle.
+int HostMedia::Open(std::uint32_t* handle, const char* name, int mode) {
+    m_host.record_event(Op::Open, mode);
+    if (int code = m_host.failure(Op::Open)) return code;
+    if (!handle || !name) return 2;
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        Slot& s = m_slots[i];
+        if (s.used) continue;
+        s = Slot{};
+        for (const MemoryFile& m : m_memoryFiles)
+            if (std::strcmp(m.name.c_str(), name) == 0) s.memory = &m;
+        if (!s.memory && !platform::file_open(name, s.file)) return 3;
+        s.used = true;
+        *handle = static_cast<std::uint32_t>(i + 1);
+        return 0;
+    }
+    return 4;
+}
+
+int HostMedia::Map(std::uint32_t handle, MappedView** view, std::uint32_t offset, std::uint32_t length) {
+    m_host.record_event(Op::Map, offset, length);
+    if (int code = m_host.failure(Op::Map)) return code;
+    if (handle == 0 || handle > m_slots.size() || !view) return 2;
+    Slot& s = m_slots[handle - 1];
+    if (!s.used || s.mapped) return 2;
+    const std::uint8_t* base = nullptr;
+    std::uint64_t size = 0;
+    if (s.memory) {
+        base = s.memory->bytes->data();
+        size = s.memory->bytes->size();
+    } else {
+        if (!platform::file_map(s.file)) return 3;
+        base = s.file.base;
+        size = s.file.size;
+    }
+    if (offset > size) {
+        if (!s.memory) platform::file_unmap(s.file);
+        return 3;
+    }
+    // A range that reaches past the end is cut at the end; the view says so.
+    std::uint64_t avail = size - offset;
+    if (length != 0 && length < avail) avail = length;
+    s.view = MappedView{};
+    s.view.data = base + offset;
+    platform::set_view_length(s.view, avail);
+    s.mapped = true;
+    *view = &s.view;
+    return 0;
+}
+
+int HostMedia::Unmap(std::uint32_t handle, MappedView* view) {
+    m_host.record_event(Op::Unmap);
+    if (handle == 0 || handle > m_slots.size()) return 2;
+    Slot& s = m_slots[handle - 1];
+    if (!s.mapped || view != &s.view) return 2;
+    if (!s.memory) platform::file_unmap(s.file);
+    s.mapped = false;
+    return 0;
+}
+
+int HostMedia::Close(std::uint32_t handle) {
+    m_host.record_event(Op::Close);
+    if (handle == 0 || handle > m_slots.size()) return 2;
+    Slot& s = m_slots[handle - 1];
+    if (!s.used) return 2;
+    if (s.mapped && !s.memory) platform::file_unmap(s.file);
+    if (!s.memory) platform::file_close(s.file);
+    s = Slot{};
+    return 0;
+}
+
+int HostMedia::Lock(HostImage* image, SurfaceLock** lock, int a, int b) {
+    m_host.record_event(Op::Lock, a, b);
+    if (int code = m_host.failure(Op::Lock)) return code;
+    if (!image || !lock) return 2;
+    *lock = &Surface::record_of(image)->lock;
+    ++m_host.m_locksHeld;
+    return 0;
+}
+
+int HostMedia::Unlock(SurfaceLock* lock) {
+    m_host.record_event(Op::Unlock);
+    if (!lock) return 2;
+    --m_host.m_locksHeld;
+    return 0;
+}
+
+// ---- Host --------------------------------------------------------------------------
+
+Host::Host() : m_media(std::make_unique<HostMedia>(*this)) {}
+
+Host::~Host() {
+    unload();
+    destroy_region();
+}
+
+bool Host::create_region() {
+    if (m_region.view) return true;
+    if (!platform::region_create(m_region, 4096)) return false;
+    std::memset(m_region.view, 0, sizeof(RendezvousRecord));
+    for (int i = 0; i < 20; ++i) record()->host[i] = static_cast<std::uint8_t>(0xC0 + i);
+    record()->root = &m_root;
+    record()->codec = nullptr;
+    return true;
+}
+
+void Host::destroy_region() { platform::region_destroy(m_region); }
+
+bool Host::load(const std::string& path) {
+    if (m_module) return codec() != nullptr;
+    m_module = platform::module_load(path.c_str());
+    return m_module && codec();
+}
+
+void Host::unload() {
+    if (m_module) platform::module_unload(m_module);
+    m_module = nullptr;
+}
+
+void Host::record_event(Op op, std::int64_t a, std::int64_t b) {
+    ++m_counts[static_cast<std::size_t>(op)];
+    if (m_eventCount < m_events.size()) m_events[m_eventCount++] = Event{op, a, b};
+}
+
+std::vector<Event> Host::events() const { return {m_events.begin(), m_events.begin() + m_eventCount}; }
+
+std::vector<HostGuid> Host::queries() const { return {m_queries.begin(), m_queries.begin() + m_queryCount}; }
+
+void Host::clear_events() {
+    m_eventCount = 0;
+    m_queryCount = 0;
+    m_counts.fill(0);
+}
+
+void Host::add_memory_file(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    HostMedia::MemoryFile m{name, std::make_unique<GuardedBuffer>(size)};
+    if (size) std::memcpy(m.bytes->data(), data, size);
+    m_media->m_memoryFiles.push_back(std::move(m));
+}
+
+void Host::clear_memory_files() { m_media->m_memoryFiles.clear(); }
+
+int Host::outstanding() const {
+    int n = m_locksHeld;
+    for (const auto& s : m_media->m_slots) n += s.used + s.mapped;
+    return n;
+}
+
+}  // namespace refhost

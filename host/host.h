@@ -1,0 +1,206 @@
+#pragma once
+// The reference host: creates the rendezvous region, serves memory, files and
+// surfaces to the plug-in, counts what it hands out, can be told to fail, and
+// loads the plug-in by path. Used by tests, benchmarks and tools.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_abi.h"
+#include "host_platform.h"
+
+namespace refhost {
+
+// Bytes whose last one abuts a no-access page, with another before the first
+// page: reading or writing past either end faults.
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(std::size_t bytes);
+    ~GuardedBuffer();
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+    std::uint8_t* data() { return m_data; }
+    const std::uint8_t* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    // Bytes between the front guard and data(), filled with a known value.
+    bool slack_untouched() const;
+
+private:
+    void* m_base = nullptr;
+    std::size_t m_total = 0;
+    std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+// A host image with pixels in guarded memory: width x height pixels of 4 bytes
+// (when the format has bit 0x10) or 1 byte, rows pitch bytes apart.
+class Surface {
+public:
+    Surface(std::int32_t width, std::int32_t height, std::uint32_t surfaceFormat, std::int32_t pitch = 0,
+            std::uint32_t kind = KIND_IMAGE);
+    HostImage* image() { return &m_record.image; }
+    std::int32_t width() const { return m_record.lock.width; }
+    std::int32_t height() const { return m_record.lock.height; }
+    std::int32_t pitch() const { return m_record.lock.pitch; }
+    std::size_t bytes_per_pixel() const { return m_bpp; }
+    std::uint8_t* bits() { return m_pixels->data(); }
+    const std::uint8_t* bits() const { return m_pixels->data(); }
+    std::size_t byte_size() const { return m_pixels->size(); }
+    void fill(std::uint8_t value);
+    std::uint64_t hash() const;  // of every byte the surface owns
+    bool slack_untouched() const { return m_pixels->slack_untouched(); }
+    // The lock record handed out by the host, found from the image.
+    struct Record {
+        HostImage image;
+        HostImageFormat format;
+        SurfaceLock lock;
+    };
+    static Record* record_of(HostImage* image) { return reinterpret_cast<Record*>(image); }
+
+private:
+    Record m_record{};
+    std::size_t m_bpp;
+    std::unique_ptr<GuardedBuffer> m_pixels;
+};
+
+enum class Op : int { Query, Alloc, Free, Open, Map, Unmap, Close, Lock, Unlock, Count_ };
+
+struct Event {
+    Op op;
+    std::int64_t a;  // Map: offset, Lock: first constant, Open: mode, Free: block != null
+    std::int64_t b;  // Map: length, Lock: second constant
+};
+
+class Host;
+
+class HostRoot final : public _IHost {
+public:
+    explicit HostRoot(Host& h) : m_host(h) {}
+    int BMPK_CALL Reserved0() override { return 0; }
+    int BMPK_CALL Reserved1() override { return 0; }
+    int BMPK_CALL QueryService(HostGuid id, void** service) override;
+
+private:
+    Host& m_host;
+};
+
+class HostMemory final : public _IHostMemory {
+public:
+    explicit HostMemory(Host& h) : m_host(h) {}
+    int BMPK_CALL Reserved0() override { return 0; }
+    void* BMPK_CALL Alloc(std::uint32_t bytes) override;
+    int BMPK_CALL Free(void* block) override;
+
+private:
+    Host& m_host;
+};
+
+struct MediaGap {
+    void* words[_IHostMedia::kGapWords] = {};
+};
+
+class HostMedia final : public _IHostMedia, public _IHostFile, private MediaGap, public _IHostSurface {
+public:
+    explicit HostMedia(Host& h);
+    ~HostMedia();
+    int BMPK_CALL Reserved0() override { return 0; }  // shared by the three tables
+    // _IHostFile
+    int BMPK_CALL Open(std::uint32_t* handle, const char* name, int mode) override;
+    int BMPK_CALL Reserved2() override { return 0; }
+    int BMPK_CALL Map(std::uint32_t handle, MappedView** view, std::uint32_t offset, std::uint32_t length) override;
+    int BMPK_CALL Unmap(std::uint32_t handle, MappedView* view) override;
+    int BMPK_CALL Reserved5() override { return 0; }
+    int BMPK_CALL Reserved6() override { return 0; }
+    int BMPK_CALL Close(std::uint32_t handle) override;
+    // _IHostSurface
+    int BMPK_CALL Reserved1() override { return 0; }
+    int BMPK_CALL Lock(HostImage* image, SurfaceLock** lock, int a, int b) override;
+    int BMPK_CALL Unlock(SurfaceLock* lock) override;
+
+    // Where the sub-objects really are in this object.
+    std::ptrdiff_t file_offset() const;
+    std::ptrdiff_t surface_offset() const;
+
+private:
+    friend class Host;
+    struct MemoryFile {
+        std::string name;
+        std::unique_ptr<GuardedBuffer> bytes;
+    };
+    struct Slot {
+        bool used = false;
+        bool mapped = false;
+        const MemoryFile* memory = nullptr;
+        platform::FileMap file;
+        MappedView view{};
+    };
+    Host& m_host;
+    std::array<Slot, 16> m_slots{};
+    std::vector<MemoryFile> m_memoryFiles;
+};
+
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The region, with the root written at its place.
+    bool create_region();
+    void destroy_region();
+    RendezvousRecord* record() { return static_cast<RendezvousRecord*>(m_region.view); }
+    int region_foreign_users() { return platform::region_foreign_users(m_region); }
+
+    // Loads the plug-in: true when it loaded and published a codec.
+    bool load(const std::string& path);
+    bool loaded() const { return m_module != nullptr; }
+    void unload();
+    _ICodec* codec() { return record() ? record()->codec : nullptr; }
+
+    // Services and what was asked of them.
+    _IHost* root() { return &m_root; }
+    HostMedia& media() { return *m_media; }
+    HostMemory& memory() { return m_memory; }
+    void withhold_service(int order) { m_withheld[static_cast<std::size_t>(order)] = true; }
+    void fail(Op op, int code) { m_failCode[static_cast<std::size_t>(op)] = code; }
+    int count(Op op) const { return m_counts[static_cast<std::size_t>(op)]; }
+    std::vector<Event> events() const;
+    std::vector<HostGuid> queries() const;
+    void clear_events();
+    // Files served from memory under a name, ahead of the file system. The
+    // bytes end at a guard page.
+    void add_memory_file(const std::string& name, const std::uint8_t* data, std::size_t size);
+    void clear_memory_files();
+    // Open views, open handles and held locks: all 0 between calls.
+    int outstanding() const;
+
+private:
+    friend class HostRoot;
+    friend class HostMemory;
+    friend class HostMedia;
+    void record_event(Op op, std::int64_t a = 0, std::int64_t b = 0);
+    int failure(Op op) const { return m_failCode[static_cast<std::size_t>(op)]; }
+
+    platform::Region m_region;
+    void* m_module = nullptr;
+    HostRoot m_root{*this};
+    HostMemory m_memory{*this};
+    std::unique_ptr<HostMedia> m_media;
+    std::array<bool, 4> m_withheld{};
+    std::array<int, static_cast<std::size_t>(Op::Count_)> m_failCode{};
+    std::array<int, static_cast<std::size_t>(Op::Count_)> m_counts{};
+    std::array<Event, 256> m_events{};
+    std::size_t m_eventCount = 0;
+    std::array<HostGuid, 16> m_queries{};
+    std::size_t m_queryCount = 0;
+    int m_locksHeld = 0;
+};
+
+// File name of the plug-in on this platform.
+const char* plugin_file_name();
+
+}  // namespace refhost
