@@ -1,0 +1,108 @@
+#pragma once
+// What a decode should leave in a surface, worked out straight from the file
+// bytes with plain nested loops. It shares no code with the plug-in.
+#include <cstdint>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "host_abi.h"
+
+namespace decoder_test {
+
+using testing_support::Bytes;
+using testing_support::get16;
+using testing_support::get32;
+
+struct SurfaceShape {
+    std::int32_t width, height, pitch;
+    std::uint32_t format;
+    std::size_t bpp() const { return (format & SURFACE_ARGB32) ? 4 : 1; }
+    std::size_t bytes() const {
+        return height ? static_cast<std::size_t>(pitch) * (height - 1) + width * bpp() : 0;
+    }
+};
+
+struct ModelResult {
+    int rc;
+    Bytes surface;
+};
+
+inline std::uint8_t model_gray(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return static_cast<std::uint8_t>((r + g + 2 * b) >> 2);
+}
+
+// file: the whole file; visible: how many of its bytes the plug-in can see
+// (bytes past file.size() but below visible read as zero).
+inline ModelResult model_decode(Bytes file, std::size_t visible, const SurfaceShape& s, const Bytes& before,
+                                const DecodeRequest& req) {
+    ModelResult out{-1, before};
+    file.resize(visible, 0);
+    if (visible < 54) return out;
+    if (!(s.format & 0x10010)) return out;
+    const std::int64_t W = static_cast<std::int32_t>(get32(&file[18]));
+    const std::int64_t H = static_cast<std::int32_t>(get32(&file[22]));
+    const unsigned bc = get16(&file[28]);
+    const std::uint32_t comp = get32(&file[30]);
+    const std::uint64_t clr = get32(&file[46]);
+    std::int64_t w = req.width ? req.width : W, h = req.height ? req.height : H;
+    std::int64_t dx = req.destX, dy = req.destY, sx = req.srcX, sy = req.srcY;
+    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
+    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+    if (w <= 0 || h <= 0 || sx < 0 || sy < 0 || dx + w > s.width || dy + h > s.height || sx + w > W || sy + h > H)
+        return out;
+    if (s.format != SURFACE_ARGB32 && s.format != SURFACE_8BIT) return out;
+    if (!(bc == 8 || (bc == 24 && s.format == SURFACE_ARGB32))) return out;
+    const std::uint64_t entries = clr ? clr : (bc <= 8 ? 1u << bc : 0);
+    const std::uint64_t rows = 54 + (comp ? 12 : 0) + 4 * entries;
+    const std::uint64_t bpp = bc / 8;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(W) * bpp + 3) & ~std::uint64_t{3};
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x) {
+            const std::uint64_t at = rows + static_cast<std::uint64_t>(H - 1 - (sy + y)) * stride + (sx + x) * bpp;
+            if (at + bpp > visible) return out;
+        }
+    const std::uint64_t table = 54 + (comp ? 12 : 0);
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x) {
+            const std::uint8_t* p =
+                &file[rows + static_cast<std::uint64_t>(H - 1 - (sy + y)) * stride + (sx + x) * bpp];
+            if (bc == 24) {
+                std::uint8_t* q = &out.surface[(dy + y) * 4 * (s.pitch >> 2) + 4 * (dx + x)];
+                q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = 0xFF;
+                continue;
+            }
+            std::uint8_t g = 0;
+            if (table + 4 * (*p + 1u) <= visible) {
+                const std::uint8_t* e = &file[table + 4 * *p];
+                g = model_gray(e[2], e[1], e[0]);
+            }
+            if (s.format == SURFACE_ARGB32)
+                out.surface[(dy + y) * 4 * (s.pitch >> 2) + 4 * (dx + x) + 3] = g;
+            else
+                out.surface[(dy + y) * s.pitch + dx + x] = g;
+        }
+    out.rc = 0;
+    return out;
+}
+
+// A bottom-up file of the given depth with pattern pixels; 8-bit files get a
+// colourful table of clrUsed entries (256 when 0).
+inline Bytes make_bmp(std::int32_t w, std::int32_t h, std::uint16_t bc, std::uint32_t clrUsed = 0,
+                      std::uint32_t seed = 7, std::uint32_t compression = 0) {
+    testing_support::InfoHeader ih;
+    ih.width = w;
+    ih.height = h;
+    ih.bitCount = bc;
+    ih.clrUsed = clrUsed;
+    ih.compression = compression;
+    Bytes header = ih.bytes();
+    if (compression) header.resize(header.size() + 12, 0);
+    const std::uint32_t entries = clrUsed ? clrUsed : (bc <= 8 ? 1u << bc : 0);
+    const Bytes table = testing_support::pattern(4 * entries, seed + 1);
+    header.insert(header.end(), table.begin(), table.end());
+    const std::int64_t absH = h < 0 ? -std::int64_t{h} : h;
+    const std::size_t stride = ((static_cast<std::size_t>(w) * bc / 8) + 3) & ~std::size_t{3};
+    return testing_support::bmp_file(header, testing_support::pattern(stride * absH, seed));
+}
+
+}  // namespace decoder_test

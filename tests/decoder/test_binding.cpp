@@ -1,0 +1,124 @@
+// Loading the plug-in: the attach sequence as the host sees it, detach,
+// reloading, attach without a usable region, and the codec's fixed slots.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "plugin_fixture.h"
+
+using namespace decoder_test;
+
+namespace {
+
+TEST(Binding, HostMediaSubObjectsSitAtTheirOffsets) {
+    refhost::Host host;
+    EXPECT_EQ(host.media().file_offset(), static_cast<std::ptrdiff_t>(kAbi32 ? 40 : 80));
+    EXPECT_EQ(host.media().surface_offset(), static_cast<std::ptrdiff_t>(kAbi32 ? 64 : 128));
+}
+
+TEST(Binding, AttachQueriesFourServicesPublishesAndLetsGoOfTheRegion) {
+    refhost::Host host;
+    ASSERT_TRUE(host.create_region());
+    std::uint8_t hostBytes[20];
+    std::memcpy(hostBytes, host.record()->host, 20);
+    ASSERT_TRUE(host.load(plugin_path()));
+
+    const std::vector<HostGuid> q = host.queries();
+    ASSERT_EQ(q.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(q[i] == kServiceOrder[i]) << "query " << i;
+    // Attach asks for services and nothing else.
+    for (const refhost::Event& e : host.events()) EXPECT_EQ(e.op, refhost::Op::Query);
+    EXPECT_NE(host.codec(), nullptr);
+    EXPECT_EQ(std::memcmp(hostBytes, host.record()->host, 20), 0);
+    EXPECT_EQ(host.region_foreign_users(), 0) << "the plug-in must unmap and close the region";
+}
+
+TEST(Binding, DetachLeavesTheRegionAlone) {
+    refhost::Host host;
+    ASSERT_TRUE(host.create_region());
+    ASSERT_TRUE(host.load(plugin_path()));
+    RendezvousRecord before;
+    std::memcpy(&before, host.record(), sizeof before);
+    host.clear_events();
+    host.unload();
+    EXPECT_EQ(std::memcmp(&before, host.record(), sizeof before), 0);
+    EXPECT_TRUE(host.events().empty()) << "detach called the host";
+}
+
+TEST(Binding, LoadUnloadLoadAttachesAgain) {
+    refhost::Host host;
+    ASSERT_TRUE(host.create_region());
+    for (int round = 0; round < 2; ++round) {
+        host.clear_events();
+        host.record()->codec = nullptr;
+        ASSERT_TRUE(host.load(plugin_path())) << "round " << round;
+        EXPECT_EQ(host.count(refhost::Op::Query), 4) << "round " << round;
+        ASSERT_NE(host.codec(), nullptr);
+        EXPECT_EQ(host.codec()->SupportsFormat(0x40), 1);
+        host.unload();
+    }
+}
+
+TEST(Binding, NoRegionMeansNoCodec) {
+    refhost::Host host;
+    EXPECT_FALSE(host.load(plugin_path()));
+    EXPECT_EQ(host.count(refhost::Op::Query), 0);
+}
+
+TEST(Binding, NullRootPublishesNothing) {
+    refhost::Host host;
+    ASSERT_TRUE(host.create_region());
+    host.record()->root = nullptr;
+    EXPECT_FALSE(host.load(plugin_path()));
+    EXPECT_EQ(host.record()->codec, nullptr);
+    EXPECT_EQ(host.count(refhost::Op::Query), 0);
+}
+
+TEST(Binding, WithheldMediaServiceMakesCallsRefuse) {
+    refhost::Host host;
+    host.withhold_service(3);
+    ASSERT_TRUE(host.create_region());
+    ASSERT_TRUE(host.load(plugin_path()));
+    ImageInfo info{};
+    EXPECT_EQ(host.codec()->GetImageInfo(1, "x.bmp", &info), -1);
+    refhost::Surface s(4, 4, SURFACE_ARGB32);
+    DecodeRequest req{};
+    EXPECT_EQ(host.codec()->DecodeImage(1, s.image(), "x.bmp", &req), -1);
+    EXPECT_EQ(host.count(refhost::Op::Open), 0);
+}
+
+// The plug-in's operator delete serves the plug-in alone: the program's own
+// delete still reaches the program's allocator, never the host's Free.
+TEST_F(PluginTest, HostDeleteAfterLoadingStaysWithTheHost) {
+    const long deletes = global_deletes();
+    int* volatile block = new int(5);  // volatile: the pair must not be folded away
+    delete block;
+    EXPECT_EQ(global_deletes(), deletes + 1);
+    EXPECT_EQ(host.count(refhost::Op::Free), 0);
+}
+
+struct SupportsCase {
+    unsigned flags;
+    int want;
+};
+
+TEST_F(PluginTest, SupportsFormatAndReservedSlots) {
+    const SupportsCase cases[] = {{0x40, 1},    {0x100000, 1}, {0x100040, 1}, {0xFFFFFFFF, 1},
+                                  {0x10000, 0}, {0x10, 0},     {0, 0},        {0xFFEFFFBF, 0}};
+    for (const SupportsCase& c : cases) EXPECT_EQ(codec->SupportsFormat(c.flags), c.want) << std::hex << c.flags;
+    EXPECT_EQ(codec->Reserved1(123), 0);
+    EXPECT_EQ(codec->Reserved2(), 0);
+    EXPECT_EQ(codec->Reserved3(), 0);
+    EXPECT_TRUE(host.events().empty());
+}
+
+// Slot 0 on the one static instance ends it but never hands static storage
+// to Free; unloading afterwards must not end it a second time.
+TEST_F(PluginTest, DeletingDestructorOnTheStaticInstanceFreesNothing) {
+    EXPECT_EQ(codec->DeletingDestructor(1), static_cast<void*>(codec));
+    EXPECT_EQ(host.count(refhost::Op::Free), 0);
+    host.unload();
+    EXPECT_EQ(host.count(refhost::Op::Free), 0);
+}
+
+}  // namespace

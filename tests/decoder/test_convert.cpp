@@ -1,0 +1,259 @@
+// The row converters and the pure checks, driven directly: sources sit in
+// memory that ends at a guard page and surfaces have guard pages on both
+// sides, so any stray read or write faults.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "codec.h"
+#include "convert.h"
+#include "decode_model.h"
+#include "host.h"
+
+using namespace decoder_test;
+using refhost::GuardedBuffer;
+using refhost::Surface;
+
+namespace {
+
+// A file's bytes from the info header on, ending at a guard page.
+struct Source {
+    explicit Source(const Bytes& file) : bytes(file.size() - 14) {
+        std::memcpy(bytes.data(), file.data() + 14, bytes.size());
+    }
+    const std::uint8_t* header() const { return bytes.data(); }
+    GuardedBuffer bytes;
+};
+
+Bytes surface_bytes(const Surface& s) { return Bytes(s.bits(), s.bits() + s.byte_size()); }
+
+// Calls ConvertRows the way the decoder does, after the same checks.
+int convert(const Bytes& file, Surface& s, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+            std::int32_t sx, std::int32_t sy, std::uint32_t format) {
+    Source src(file);
+    const std::uint64_t rows = bmpdec::rows_offset(get32(&file[30]), get32(&file[46]), get16(&file[28]));
+    return bmpdec::ConvertRows(src.header(), s.bits(), src.header() + (rows - 14), dx, dy, w, h, sx, sy, s.pitch(),
+                               format, src.bytes.size());
+}
+
+struct GrayCase {
+    std::uint8_t r, g, b, want;
+};
+
+class GrayLevel : public ::testing::TestWithParam<GrayCase> {};
+
+TEST_P(GrayLevel, PaletteEntryBecomesGrayByte) {
+    const GrayCase c = GetParam();
+    Bytes file = make_bmp(1, 1, 8);
+    const std::size_t entry = 54 + 4 * 9;
+    file[entry] = c.b, file[entry + 1] = c.g, file[entry + 2] = c.r;
+    file[1078] = 9;
+    Surface s(1, 1, SURFACE_8BIT);
+    s.fill(0xEE);
+    ASSERT_EQ(convert(file, s, 0, 0, 1, 1, 0, 0, SURFACE_8BIT), 0);
+    EXPECT_EQ(s.bits()[0], c.want) << "rgb " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    EXPECT_EQ(bmpdec::gray_of(c.r, c.g, c.b), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GrayLevel,
+                         ::testing::Values(GrayCase{255, 255, 255, 255}, GrayCase{0, 0, 0, 0},
+                                           GrayCase{255, 0, 0, 63}, GrayCase{0, 255, 0, 63},
+                                           GrayCase{0, 0, 255, 127}, GrayCase{255, 255, 0, 127},
+                                           GrayCase{10, 20, 30, 22}, GrayCase{77, 77, 77, 77},
+                                           GrayCase{200, 200, 200, 200}));
+
+TEST(Converters, AlphaKeepsTheSurfaceColour) {
+    Bytes file = make_bmp(1, 1, 8);
+    file[54 + 4 * 3] = 128, file[54 + 4 * 3 + 1] = 128, file[54 + 4 * 3 + 2] = 128;
+    file[1078] = 3;
+    Surface s(1, 1, SURFACE_ARGB32);
+    const std::uint8_t before[4] = {0x33, 0x22, 0x11, 0x00};
+    std::memcpy(s.bits(), before, 4);
+    ASSERT_EQ(convert(file, s, 0, 0, 1, 1, 0, 0, SURFACE_ARGB32), 0);
+    const Bytes want{0x33, 0x22, 0x11, 0x80};
+    EXPECT_EQ(surface_bytes(s), want);
+}
+
+TEST(Converters, TwentyFourBitPixelIsOpaque) {
+    Bytes file = make_bmp(1, 1, 24);
+    file[54] = 0x10, file[55] = 0x20, file[56] = 0x30;
+    Surface s(1, 1, SURFACE_ARGB32);
+    ASSERT_EQ(convert(file, s, 0, 0, 1, 1, 0, 0, SURFACE_ARGB32), 0);
+    const Bytes want{0x10, 0x20, 0x30, 0xFF};
+    EXPECT_EQ(surface_bytes(s), want);
+}
+
+// Rows of 12 bytes have no padding, so the top row's last pixel is the last
+// byte of the source: reading a word there would hit the guard page.
+TEST(Converters, LastPixelOfUnpaddedTopRowStaysInsideTheSource) {
+    const Bytes file = make_bmp(4, 3, 24);
+    ASSERT_EQ(file.size(), 54u + 36u);
+    Surface s(4, 3, SURFACE_ARGB32);
+    s.fill(0);
+    ASSERT_EQ(convert(file, s, 0, 0, 4, 3, 0, 0, SURFACE_ARGB32), 0);
+    const ModelResult want = model_decode(file, file.size(), {4, 3, 16, SURFACE_ARGB32}, Bytes(48, 0), {});
+    EXPECT_EQ(surface_bytes(s), want.surface);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::uint16_t bitCount;
+    std::uint32_t format;
+    bmpdec::ConvertFault fault;
+};
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, NothingIsWritten) {
+    const RefusalCase c = GetParam();
+    EXPECT_EQ(bmpdec::check_conversion(c.bitCount, c.format), c.fault);
+    Bytes file = make_bmp(4, 4, 8);
+    testing_support::put16(file, 28, c.bitCount);
+    Surface s(4, 4, c.format);
+    s.fill(0x5A);
+    const std::uint64_t before = s.hash();
+    EXPECT_EQ(convert(file, s, 0, 0, 4, 4, 0, 0, c.format), -1);
+    EXPECT_EQ(s.hash(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refusal,
+    ::testing::Values(RefusalCase{"BothFormatBits", 8, 0x10010, bmpdec::ConvertFault::TargetFormat},
+                      RefusalCase{"FormatZero", 24, 0, bmpdec::ConvertFault::TargetFormat},
+                      RefusalCase{"Depth16", 16, SURFACE_ARGB32, bmpdec::ConvertFault::Depth},
+                      RefusalCase{"Depth32", 32, SURFACE_ARGB32, bmpdec::ConvertFault::Depth},
+                      RefusalCase{"Depth24IntoGray", 24, SURFACE_8BIT, bmpdec::ConvertFault::NoConverter},
+                      RefusalCase{"Depth1", 1, SURFACE_8BIT, bmpdec::ConvertFault::NoConverter},
+                      RefusalCase{"Depth4", 4, SURFACE_ARGB32, bmpdec::ConvertFault::NoConverter},
+                      RefusalCase{"Depth40", 40, SURFACE_ARGB32, bmpdec::ConvertFault::NoConverter},
+                      RefusalCase{"Depth56", 56, SURFACE_8BIT, bmpdec::ConvertFault::NoConverter}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Rectangles of all three converters compared with the model, with surface
+// pitches that leave gaps between rows (and one not a multiple of 4).
+struct RectCase {
+    const char* name;
+    std::uint16_t bitCount;
+    std::uint32_t format;
+    std::int32_t pitchExtra;
+    std::int32_t dx, dy, w, h, sx, sy;
+};
+
+class Rectangles : public ::testing::TestWithParam<RectCase> {};
+
+TEST_P(Rectangles, MatchTheModelAndTouchNothingElse) {
+    const RectCase c = GetParam();
+    const Bytes file = make_bmp(13, 9, c.bitCount);
+    const std::int32_t sw = 17, sh = 12;
+    const std::int32_t pitch = sw * ((c.format == SURFACE_ARGB32) ? 4 : 1) + c.pitchExtra;
+    Surface s(sw, sh, c.format, pitch);
+    const Bytes fillBytes = testing_support::pattern(s.byte_size(), 99);
+    std::memcpy(s.bits(), fillBytes.data(), fillBytes.size());
+    ASSERT_EQ(convert(file, s, c.dx, c.dy, c.w, c.h, c.sx, c.sy, c.format), 0);
+    DecodeRequest req{c.dx, c.dy, c.w, c.h, c.sx, c.sy};
+    const ModelResult want = model_decode(file, file.size(), {sw, sh, pitch, c.format}, fillBytes, req);
+    ASSERT_EQ(want.rc, 0);
+    EXPECT_EQ(surface_bytes(s), want.surface);
+    EXPECT_TRUE(s.slack_untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Rectangles,
+    ::testing::Values(RectCase{"Whole24", 24, SURFACE_ARGB32, 0, 0, 0, 13, 9, 0, 0},
+                      RectCase{"Clipped24", 24, SURFACE_ARGB32, 12, 3, 2, 5, 4, 6, 3},
+                      RectCase{"OddPitch24", 24, SURFACE_ARGB32, 6, 1, 1, 13, 9, 0, 0},
+                      RectCase{"BottomRight24", 24, SURFACE_ARGB32, 0, 4, 3, 13, 9, 0, 0},
+                      RectCase{"OnePixel24", 24, SURFACE_ARGB32, 0, 16, 11, 1, 1, 12, 8},
+                      RectCase{"WholeGray", 8, SURFACE_8BIT, 0, 0, 0, 13, 9, 0, 0},
+                      RectCase{"ClippedGray", 8, SURFACE_8BIT, 5, 2, 7, 9, 5, 4, 4},
+                      RectCase{"ClippedAlpha", 8, SURFACE_ARGB32, 4, 1, 2, 7, 6, 5, 2},
+                      RectCase{"OddPitchAlpha", 8, SURFACE_ARGB32, 3, 0, 0, 13, 9, 0, 0},
+                      RectCase{"TopRowOnlyGray", 8, SURFACE_8BIT, 0, 0, 0, 13, 1, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The colour table sits 12 bytes further on when the compression field is
+// set, and never moves with biSize.
+TEST(Converters, ColourTablePlace) {
+    struct Case {
+        const char* name;
+        std::uint32_t compression, biSize;
+        std::size_t tableAt;
+    } cases[] = {{"Rgb", 0, 40, 54}, {"Compressed", 3, 40, 66}, {"V4Size", 0, 108, 54}, {"V5Size", 0, 124, 54}};
+    for (const Case& c : cases) {
+        Bytes file = make_bmp(1, 1, 8, 0, 7, c.compression);
+        testing_support::put32(file, 14, c.biSize);
+        for (std::size_t i = 54; i < 54 + 12 + 1024; ++i) file[i] = 0;
+        file[c.tableAt + 4 * 5] = 40;  // entry 5: blue 40, gray 20
+        file[file.size() - 4] = 5;
+        Surface s(1, 1, SURFACE_8BIT);
+        ASSERT_EQ(convert(file, s, 0, 0, 1, 1, 0, 0, SURFACE_8BIT), 0) << c.name;
+        EXPECT_EQ(s.bits()[0], 20) << c.name;
+    }
+}
+
+// A table cut short by the end of the source: entries that are there are
+// used, the rest read as black.
+TEST(Converters, EntriesPastTheSourceReadAsBlack) {
+    Bytes file = make_bmp(2, 1, 8, 1);  // one entry, rows at byte 58
+    ASSERT_EQ(file.size(), 54u + 4 + 4);
+    file[54] = 0, file[55] = 0, file[56] = 200;  // entry 0: red 200, gray 50
+    file[58] = 0;
+    file[59] = 255;  // entry 255 lies far past the end
+    Surface s(2, 1, SURFACE_8BIT);
+    s.fill(0xEE);
+    ASSERT_EQ(convert(file, s, 0, 0, 2, 1, 0, 0, SURFACE_8BIT), 0);
+    EXPECT_EQ(s.bits()[0], 50);
+    EXPECT_EQ(s.bits()[1], 0);
+}
+
+// ---- Checks of the decode path ------------------------------------------------------
+
+struct ExtCase {
+    const char* name;
+    bool passes;
+};
+
+TEST(Extension, Table) {
+    const ExtCase cases[] = {{"photo.BMP", true},  {"a.b.Bmp", true},       {".bmp", true},
+                             {"x.bmp", true},      {"x.bmp.txt", false},    {"bmp", false},
+                             {"", false},          {"old.dir\\image", false}, {"x.bmpx", false},
+                             {"x.bm", false},      {"dir.bmp/file", false}, {"x..bmp", true}};
+    for (const ExtCase& c : cases)
+        EXPECT_EQ(bmpdec::has_bmp_extension(c.name), c.passes) << "name \"" << c.name << "\"";
+}
+
+struct RectCheckCase {
+    const char* name;
+    DecodeRequest req;
+    bmpdec::RectFault want;
+};
+
+// A 100 x 50 picture into a 100 x 50 surface; sums near 2^31 must refuse, not wrap.
+TEST(RectangleCheck, RefusesWithoutOverflow) {
+    const RectCheckCase cases[] = {
+        {"Whole", {0, 0, 0, 0, 0, 0}, bmpdec::RectFault::None},
+        {"ClipLeft", {-10, 0, 0, 0, 0, 0}, bmpdec::RectFault::None},
+        {"SrcXNegative", {0, 0, 0, 0, -1, 0}, bmpdec::RectFault::SrcX},
+        {"DestXNearMax", {INT_MAX - 5, 0, 10, 1, 0, 0}, bmpdec::RectFault::DestRight},
+        {"DestYNearMax", {0, INT_MAX, 1, 1, 0, 0}, bmpdec::RectFault::DestBottom},
+        {"WidthMax", {1, 0, INT_MAX, 1, 0, 0}, bmpdec::RectFault::DestRight},
+        {"WidthMin", {-1, 0, INT_MIN, 1, 0, 0}, bmpdec::RectFault::Width},
+        {"SrcXMaxAfterClip", {INT_MIN, 0, 1, 1, INT_MAX, 0}, bmpdec::RectFault::Width},
+        {"SrcYPastPicture", {0, 0, 1, 1, 0, INT_MAX}, bmpdec::RectFault::SrcBottom},
+        {"SrcXPastPicture", {0, 0, 1, 1, 100, 0}, bmpdec::RectFault::SrcRight},
+    };
+    for (const RectCheckCase& c : cases) {
+        const bmpdec::DecodeRect r = bmpdec::settle_rect(c.req, 100, 50);
+        EXPECT_EQ(static_cast<int>(bmpdec::check_rect(r, 100, 50, 100, 50)), static_cast<int>(c.want)) << c.name;
+    }
+}
+
+TEST(RectangleCheck, TopDownPictureIsRefused) {
+    const bmpdec::DecodeRect r = bmpdec::settle_rect({0, 0, 0, 0, 0, 0}, 10, -10);
+    EXPECT_EQ(bmpdec::check_rect(r, 10, 10, 10, -10), bmpdec::RectFault::Height);
+    const bmpdec::DecodeRect r2 = bmpdec::settle_rect({0, 0, 10, 10, 0, 0}, 10, -10);
+    EXPECT_EQ(bmpdec::check_rect(r2, 10, 10, 10, -10), bmpdec::RectFault::SrcBottom);
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// GetImageInfo and DecodeImage through the loaded plug-in, on files served
+// from memory (exact bounds on both builds) and on real files.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "plugin_fixture.h"
+
+using namespace decoder_test;
+using refhost::Op;
+using refhost::Surface;
+
+namespace {
+
+Bytes surface_bytes(const Surface& s) { return Bytes(s.bits(), s.bits() + s.byte_size()); }
+
+// ---- GetImageInfo ---------------------------------------------------------------------
+
+struct InfoCase {
+    const char* name;
+    std::int32_t width, height;
+    std::uint16_t bitCount;
+};
+
+TEST_F(PluginTest, ImageInfoReportsTheHeaderAsStored) {
+    const InfoCase cases[] = {{"a.bmp", 640, 480, 24}, {"b.bmp", 7, -3, 8}, {"c.bmp", -5, 2, 32}, {"d.bmp", 1, 1, 1}};
+    for (const InfoCase& c : cases) {
+        testing_support::InfoHeader ih;
+        ih.width = c.width, ih.height = c.height, ih.bitCount = c.bitCount;
+        serve(c.name, testing_support::bmp_file(ih.bytes(), {}));
+        ImageInfo info{1, 2, 3, 4};
+        host.clear_events();
+        ASSERT_EQ(codec->GetImageInfo(1, c.name, &info), 0) << c.name;
+        EXPECT_EQ(info.kind, KIND_IMAGE);
+        EXPECT_EQ(info.width, c.width) << c.name;
+        EXPECT_EQ(info.height, c.height) << c.name;
+        EXPECT_EQ(info.bitCount, c.bitCount) << c.name;
+        const std::vector<refhost::Event> ev = host.events();
+        ASSERT_EQ(ev.size(), 4u);
+        EXPECT_EQ(ev[0].op, Op::Open);
+        EXPECT_EQ(ev[0].a, 0) << "mode";
+        EXPECT_EQ(ev[1].op, Op::Map);
+        EXPECT_EQ(ev[1].a, 14) << "offset";
+        EXPECT_EQ(ev[1].b, 40) << "length";
+        EXPECT_EQ(ev[2].op, Op::Unmap);
+        EXPECT_EQ(ev[3].op, Op::Close);
+    }
+}
+
+// Names go through the extension test before anything is opened.
+TEST_F(PluginTest, ImageInfoNameAndArgumentRefusals) {
+    const Bytes file = make_bmp(2, 2, 24);
+    for (const char* name : {"photo.BMP", "a.b.Bmp", ".bmp"}) {
+        serve(name, file);
+        ImageInfo info{};
+        EXPECT_EQ(codec->GetImageInfo(1, name, &info), 0) << name;
+    }
+    host.clear_events();
+    ImageInfo info{9, 9, 9, 9};
+    for (const char* name : {"x.bmp.txt", "bmp", "", "old.dir\\image"})
+        EXPECT_EQ(codec->GetImageInfo(1, name, &info), -1) << name;
+    EXPECT_EQ(codec->GetImageInfo(0, "photo.BMP", &info), -1);
+    EXPECT_EQ(codec->GetImageInfo(2, "photo.BMP", &info), -1);
+    EXPECT_EQ(codec->GetImageInfo(1, nullptr, &info), -1);
+    EXPECT_EQ(codec->GetImageInfo(1, "photo.BMP", nullptr), -1);
+    EXPECT_EQ(host.count(Op::Open), 0);
+    EXPECT_EQ(info.kind, 9u) << "a refused call wrote the record";
+}
+
+// A file too short for its header, a failed Open and a failed Map: -1 with
+// everything that was opened closed again, and the record untouched.
+TEST_F(PluginTest, ImageInfoFailuresCloseWhatTheyOpened) {
+    serve("short.bmp", Bytes(53, 0x11));
+    serve("empty.bmp", Bytes{});
+    serve("ok.bmp", make_bmp(2, 2, 24));
+    ImageInfo info{9, 9, 9, 9};
+    EXPECT_EQ(codec->GetImageInfo(1, "short.bmp", &info), -1);
+    EXPECT_EQ(codec->GetImageInfo(1, "empty.bmp", &info), -1);
+    EXPECT_EQ(codec->GetImageInfo(1, "missing-file.bmp", &info), -1);
+    host.fail(Op::Map, 5);
+    EXPECT_EQ(codec->GetImageInfo(1, "ok.bmp", &info), -1);
+    host.fail(Op::Map, 0);
+    host.fail(Op::Open, 3);
+    EXPECT_EQ(codec->GetImageInfo(1, "ok.bmp", &info), -1);
+    EXPECT_EQ(info.kind, 9u);
+    EXPECT_EQ(host.outstanding(), 0);
+    EXPECT_EQ(host.count(Op::Open), host.count(Op::Close) + 2) << "two opens failed";
+}
+
+TEST_F(PluginTest, ImageInfoOfARealFile) {
+    testing_support::TempDir dir;
+    const std::string path = dir.path("real.bmp");
+    ASSERT_TRUE(testing_support::write_file(path, make_bmp(640, 480, 24)));
+    ImageInfo info{};
+    ASSERT_EQ(codec->GetImageInfo(1, path.c_str(), &info), 0);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    EXPECT_EQ(info.bitCount, 24u);
+    EXPECT_EQ(host.outstanding(), 0);
+}
+
+// ---- DecodeImage ----------------------------------------------------------------------
+
+struct DecodeCase {
+    const char* name;
+    std::int32_t fileW, fileH;
+    std::uint16_t bitCount;
+    std::int32_t surfW, surfH;
+    std::uint32_t format;
+    DecodeRequest req;
+    int want;
+};
+
+class Decode : public PluginTest, public ::testing::WithParamInterface<DecodeCase> {};
+
+TEST_P(Decode, MatchesTheModelAndReleasesEverything) {
+    const DecodeCase c = GetParam();
+    const Bytes file = make_bmp(c.fileW, c.fileH, c.bitCount);
+    serve("p.bmp", file);
+    Surface s(c.surfW, c.surfH, c.format);
+    const Bytes before = testing_support::pattern(s.byte_size(), 3);
+    std::memcpy(s.bits(), before.data(), before.size());
+    const int rc = decode(s, "p.bmp", c.req);
+    EXPECT_EQ(rc, c.want);
+    const ModelResult want =
+        model_decode(file, file.size(), {c.surfW, c.surfH, s.pitch(), c.format}, before, c.req);
+    EXPECT_EQ(want.rc, c.want) << "the model disagrees with the table";
+    EXPECT_TRUE(surface_bytes(s) == want.surface) << "surface differs from the model";
+    EXPECT_TRUE(s.slack_untouched());
+    EXPECT_EQ(host.outstanding(), 0);
+    EXPECT_EQ(host.count(Op::Lock), host.count(Op::Unlock));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Decode,
+    ::testing::Values(
+        DecodeCase{"Whole24", 100, 50, 24, 100, 50, SURFACE_ARGB32, {}, 0},
+        DecodeCase{"NarrowTarget", 100, 50, 24, 99, 50, SURFACE_ARGB32, {}, -1},
+        DecodeCase{"ClipLeft", 100, 50, 24, 100, 50, SURFACE_ARGB32, {-10, 0, 0, 0, 0, 0}, 0},
+        DecodeCase{"ClipTop", 100, 50, 8, 100, 50, SURFACE_8BIT, {0, -7, 0, 0, 0, 0}, 0},
+        DecodeCase{"SrcXNegative", 100, 50, 24, 100, 50, SURFACE_ARGB32, {0, 0, 10, 10, -1, 0}, -1},
+        DecodeCase{"Inner", 100, 50, 24, 120, 60, SURFACE_ARGB32, {11, 5, 30, 20, 40, 17}, 0},
+        DecodeCase{"TopDown", 10, -10, 24, 10, 10, SURFACE_ARGB32, {}, -1},
+        DecodeCase{"TopDownExplicit", 10, -10, 24, 10, 10, SURFACE_ARGB32, {0, 0, 10, 10, 0, 0}, -1},
+        DecodeCase{"DestXNearMax", 10, 10, 24, 10, 10, SURFACE_ARGB32, {INT_MAX - 5, 0, 10, 1, 0, 0}, -1},
+        DecodeCase{"GrayWhole", 31, 17, 8, 31, 17, SURFACE_8BIT, {}, 0},
+        DecodeCase{"AlphaClipped", 31, 17, 8, 40, 40, SURFACE_ARGB32, {3, 4, 20, 10, 5, 6}, 0},
+        DecodeCase{"TwentyFourIntoGray", 8, 8, 24, 8, 8, SURFACE_8BIT, {}, -1},
+        DecodeCase{"FourBit", 8, 8, 4, 8, 8, SURFACE_8BIT, {}, -1},
+        DecodeCase{"OneBit", 8, 8, 1, 8, 8, SURFACE_ARGB32, {}, -1},
+        DecodeCase{"Depth32", 8, 8, 32, 8, 8, SURFACE_ARGB32, {}, -1},
+        DecodeCase{"BothFormatBits", 8, 8, 24, 8, 8, 0x10010, {}, -1},
+        DecodeCase{"NoFormatBits", 8, 8, 24, 8, 8, 0x20, {}, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PluginTest, BothFormatBitsAreRefusedAfterLockAndUnlock) {
+    serve("p.bmp", make_bmp(8, 8, 24));
+    Surface s(8, 8, 0x10010);
+    EXPECT_EQ(decode(s, "p.bmp"), -1);
+    EXPECT_EQ(host.count(Op::Lock), 1);
+    EXPECT_EQ(host.count(Op::Unlock), 1);
+}
+
+TEST_F(PluginTest, LockErrorIsReturnedWithoutUnlock) {
+    serve("p.bmp", make_bmp(8, 8, 24));
+    Surface s(8, 8, SURFACE_ARGB32);
+    s.fill(0x42);
+    const std::uint64_t before = s.hash();
+    host.fail(Op::Lock, 7);
+    EXPECT_EQ(decode(s, "p.bmp"), 7);
+    EXPECT_EQ(host.count(Op::Unlock), 0);
+    EXPECT_EQ(host.count(Op::Unmap), 1);
+    EXPECT_EQ(host.count(Op::Close), 1);
+    EXPECT_EQ(s.hash(), before);
+    // The lock is asked for with the constants 0 and 2.
+    const std::vector<refhost::Event> ev = host.events();
+    for (const refhost::Event& e : ev)
+        if (e.op == Op::Lock) {
+            EXPECT_TRUE(e.a == 0 && e.b == 2) << "have " << e.a << "," << e.b << ", want 0,2";
+        }
+}
+
+TEST_F(PluginTest, RefusalsBeforeOpeningTouchNothing) {
+    serve("p.bmp", make_bmp(8, 8, 24));
+    Surface s(8, 8, SURFACE_ARGB32);
+    Surface noKind(8, 8, SURFACE_ARGB32, 0, 0x20000);
+    Surface noFormat(8, 8, 0);
+    DecodeRequest req{};
+    EXPECT_EQ(codec->DecodeImage(0, s.image(), "p.bmp", &req), -1);
+    EXPECT_EQ(codec->DecodeImage(2, s.image(), "p.bmp", &req), -1);
+    EXPECT_EQ(codec->DecodeImage(1, nullptr, "p.bmp", &req), -1);
+    EXPECT_EQ(codec->DecodeImage(1, s.image(), nullptr, &req), -1);
+    EXPECT_EQ(codec->DecodeImage(1, s.image(), "p.bmp", nullptr), -1);
+    EXPECT_EQ(codec->DecodeImage(1, noKind.image(), "p.bmp", &req), -1);
+    EXPECT_EQ(codec->DecodeImage(1, s.image(), "p.png", &req), -1);
+    EXPECT_EQ(codec->DecodeImage(1, noFormat.image(), "p.bmp", &req), -1);
+    HostImage nullFormat{KIND_IMAGE, nullptr};
+    EXPECT_EQ(codec->DecodeImage(1, &nullFormat, "p.bmp", &req), -1);
+    EXPECT_EQ(host.count(Op::Open), 0);
+}
+
+TEST_F(PluginTest, OpenOrMapFailureRefusesAndCloses) {
+    serve("p.bmp", make_bmp(8, 8, 24));
+    Surface s(8, 8, SURFACE_ARGB32);
+    host.fail(Op::Open, 9);
+    EXPECT_EQ(decode(s, "p.bmp"), -1);
+    host.fail(Op::Open, 0);
+    host.fail(Op::Map, 9);
+    EXPECT_EQ(decode(s, "p.bmp"), -1);
+    EXPECT_EQ(host.count(Op::Close), 1);
+    EXPECT_EQ(host.count(Op::Lock), 0);
+    EXPECT_EQ(host.outstanding(), 0);
+}
+
+// Where the rows start: after 4 x biClrUsed table bytes, or 4 x 256 when it
+// is 0 for an 8-bit file. Every entry i is gray i and byte 1078 holds 200, so
+// the pixel tells where its row was read.
+TEST_F(PluginTest, RowOffsetFollowsClrUsed) {
+    struct Case {
+        const char* name;
+        std::uint16_t bitCount;
+        std::uint32_t clrUsed;
+        std::uint8_t want;  // 200 from byte 1078, 16 from byte 118, 0 from byte 54
+    } cases[] = {{"Clr256", 8, 256, 200}, {"Clr0", 8, 0, 200}, {"Clr16", 8, 16, 16}, {"Rgb24", 24, 0, 0}};
+    for (const Case& c : cases) {
+        testing_support::InfoHeader ih;
+        ih.width = 1, ih.height = 1, ih.bitCount = c.bitCount, ih.clrUsed = c.clrUsed;
+        Bytes file = testing_support::bmp_file(ih.bytes(), Bytes(1024 + 4, 0));
+        for (std::size_t i = 0; i < 256; ++i)
+            for (std::size_t k = 0; k < 3; ++k) file[54 + 4 * i + k] = static_cast<std::uint8_t>(i);
+        file[1078] = 200;
+        const std::string name = c.name + std::string(".bmp");
+        serve(name, file);
+        Surface s(1, 1, c.bitCount == 8 ? SURFACE_8BIT : SURFACE_ARGB32);
+        ASSERT_EQ(decode(s, name.c_str()), 0) << c.name;
+        EXPECT_EQ(s.bits()[0], c.want) << c.name;
+    }
+}
+
+// Files shorter than their rows: a request whose rows reach past the end is
+// refused before anything is written; rows that are there still decode.
+TEST_F(PluginTest, RowsPastTheEndOfTheFileAreRefused) {
+    Bytes full = make_bmp(10, 10, 24);  // stride 32, rows at 54
+    Bytes cut(full.begin(), full.begin() + 54 + 4 * 32 + 17);
+    serve("cut.bmp", cut);
+    Surface s(10, 10, SURFACE_ARGB32);
+    s.fill(0x42);
+    const std::uint64_t before = s.hash();
+    EXPECT_EQ(decode(s, "cut.bmp"), -1);
+    EXPECT_EQ(s.hash(), before);
+    // The bottom four picture rows (memory rows 0-3) are all there.
+    const DecodeRequest bottom{0, 0, 10, 4, 0, 6};
+    EXPECT_EQ(decode(s, "cut.bmp", bottom), 0);
+    const ModelResult want = model_decode(cut, cut.size(), {10, 10, 40, SURFACE_ARGB32}, Bytes(400, 0x42), bottom);
+    ASSERT_EQ(want.rc, 0);
+    EXPECT_TRUE(surface_bytes(s) == want.surface);
+    // Short of the header, or a biClrUsed that puts the rows past the end.
+    serve("tiny.bmp", Bytes(full.begin(), full.begin() + 53));
+    EXPECT_EQ(decode(s, "tiny.bmp"), -1);
+    Bytes farRows = make_bmp(4, 4, 8, 16);
+    testing_support::put32(farRows, 46, 0x40000000);
+    serve("far.bmp", farRows);
+    Surface g(4, 4, SURFACE_8BIT);
+    EXPECT_EQ(decode(g, "far.bmp"), -1);
+    EXPECT_EQ(host.outstanding(), 0);
+}
+
+// Real files on disk, cut by more than a page so that both builds see the
+// cut: the same refusal.
+TEST_F(PluginTest, RealFileCutByMoreThanAPage) {
+    testing_support::TempDir dir;
+    const Bytes full = make_bmp(64, 64, 24);  // 12 KiB of rows
+    const std::string whole = dir.path("whole.bmp"), cut = dir.path("cut.bmp");
+    ASSERT_TRUE(testing_support::write_file(whole, full));
+    ASSERT_TRUE(testing_support::write_file(cut, Bytes(full.begin(), full.end() - 8192)));
+    Surface s(64, 64, SURFACE_ARGB32);
+    EXPECT_EQ(decode(s, whole.c_str()), 0);
+    const ModelResult want = model_decode(full, full.size(), {64, 64, 256, SURFACE_ARGB32}, Bytes(64 * 64 * 4, 0), {});
+    EXPECT_TRUE(surface_bytes(s) == want.surface);
+    s.fill(1);
+    const std::uint64_t before = s.hash();
+    EXPECT_EQ(decode(s, cut.c_str()), -1);
+    EXPECT_EQ(s.hash(), before);
+    EXPECT_EQ(host.outstanding(), 0);
+}
+
+// The decode path allocates nothing: not through the host's memory service
+// and not through the program's operator new.
+TEST_F(PluginTest, DecodeAllocatesNothing) {
+    serve("p.bmp", make_bmp(50, 40, 24));
+    serve("q.bmp", make_bmp(50, 40, 8));
+    Surface argb(50, 40, SURFACE_ARGB32);
+    Surface gray(50, 40, SURFACE_8BIT);
+    ImageInfo info{};
+    const long news = global_allocations();
+    host.clear_events();
+    EXPECT_EQ(codec->GetImageInfo(1, "p.bmp", &info), 0);
+    EXPECT_EQ(decode(argb, "p.bmp"), 0);
+    EXPECT_EQ(decode(argb, "q.bmp"), 0);
+    EXPECT_EQ(decode(gray, "q.bmp"), 0);
+    EXPECT_EQ(global_allocations(), news);
+    EXPECT_EQ(host.count(Op::Alloc), 0);
+    EXPECT_EQ(host.count(Op::Free), 0);
+}
+
+}  // namespace
