@@ -1,6 +1,8 @@
 // Loading and saving .bmp files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dib_test_util.h"
 
 using namespace testing_support;
@@ -340,6 +342,16 @@ TEST(CorpusFiles, LoadSaveLoad) {
 
 namespace {
 
+// Open descriptors of this process where the system lists them, else -1.
+int open_descriptors() {
+    std::error_code ec;
+    int n = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++n;
+    return ec ? -1 : n;
+}
+
 // A write that fails raises the file error to the caller; the file is closed
 // on the way out (the descriptor count does not grow).
 TEST(FileErrors, FailedWriteRaisesTheFileError) {
@@ -347,6 +359,7 @@ TEST(FileErrors, FailedWriteRaisesTheFileError) {
     dib.AttachDib(block_of(InfoHeader{40, 64, 64}.bytes()), block_of(pattern(64 * 64 * 3)));
     const char* full = "/dev/full";
     if (!file_exists(full)) GTEST_SKIP() << "no " << full << " here";
+    const int before = open_descriptors();
     for (int i = 0; i < 3; ++i) {
         try {
             dib.SaveDib2File(full);
@@ -355,6 +368,7 @@ TEST(FileErrors, FailedWriteRaisesTheFileError) {
             EXPECT_NE(e.osError(), 0);
         }
     }
+    EXPECT_EQ(open_descriptors(), before);
     EXPECT_NE(dib.GetBitmapInfo(), nullptr) << "the object is unchanged";
 }
 
