@@ -242,6 +242,7 @@ TEST_F(FileTest, RefusedSavesNeverTouchAnExistingFile) {
         {"image_over_2gib", true, true, 0x10000, 0x10000, 32, 40},
         {"image_height_int_min", true, true, 1, INT32_MIN, 24, 40},
         {"file_size_over_4gib", true, true, 4, 4, 24, 0xFFFFFFF0u},
+        {"bisize_beyond_the_block", true, true, 4, 4, 24, 41},
     };
     for (const RefusedSave& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +344,11 @@ TEST(CorpusFiles, LoadSaveLoad) {
 namespace {
 
 // Open descriptors of this process where the system lists them, else -1.
+// Under Wine the list also holds the emulator's own, which come and go.
 int open_descriptors() {
+#ifdef _WIN32
+    return -1;
+#endif
     std::error_code ec;
     int n = 0;
     for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
@@ -368,7 +373,7 @@ TEST(FileErrors, FailedWriteRaisesTheFileError) {
             EXPECT_NE(e.osError(), 0);
         }
     }
-    EXPECT_EQ(open_descriptors(), before);
+    if (before >= 0) EXPECT_EQ(open_descriptors(), before);
     EXPECT_NE(dib.GetBitmapInfo(), nullptr) << "the object is unchanged";
 }
 
