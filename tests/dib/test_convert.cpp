@@ -33,6 +33,11 @@ Bytes header16(std::int32_t width, std::int32_t height, std::uint32_t compressio
     return b;
 }
 
+Bytes first_bytes(Bytes b, std::size_t n) {
+    b.resize(n);
+    return b;
+}
+
 // Source rows of 16-bit pixels, each row padded to 4 bytes with 0xEE.
 Bytes rows16(const std::vector<std::vector<std::uint16_t>>& rows) {
     Bytes out;
@@ -77,6 +82,8 @@ struct ConvertCase {
     std::int32_t width, height;
     Bytes want;  // the whole result bits block
 };
+
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
 class Convert16To24Table : public ::testing::TestWithParam<ConvertCase> {};
 
@@ -128,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     1,
                     Bytes(8, 0)},
-        ConvertCase{"zero_width", header16(0, 3), Bytes{}, 0, 3, Bytes{}}),
+        ConvertCase{"zero_width", header16(0, 3), Bytes{}, 0, 3, Bytes{}},
+        // A header block that ends before the masks reads the red mask as 0.
+        ConvertCase{"masks_missing", first_bytes(header16(1, 1), 40),
+                    rows16({{0xFFFF}}), 1, 1, Bytes(4, 0)}),
     [](const ::testing::TestParamInfo<ConvertCase>& i) { return std::string(i.param.name); });
 
 TEST(Convert16To24, EveryPixelValueFollowsTheChannelRules) {
@@ -180,6 +190,8 @@ struct RefusalCase {
     Bytes header;  // empty: no image
     long bitsSize;  // -1: no bits block
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class Convert16To24Refusal : public ::testing::TestWithParam<RefusalCase> {};
 

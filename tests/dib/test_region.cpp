@@ -71,6 +71,8 @@ struct BltCase {
     std::vector<Span> spans;  // the bytes copied; all others keep their value
 };
 
+void PrintTo(const BltCase& c, std::ostream* os) { *os << c.name; }
+
 class BitBltTable : public ::testing::TestWithParam<BltCase> {};
 
 TEST_P(BitBltTable, CopiesExactlyTheSpans) {
@@ -178,6 +180,8 @@ struct SubCase {
     std::size_t firstSourceRow;  // memory row of this image that becomes row 0
 };
 
+void PrintTo(const SubCase& c, std::ostream* os) { *os << c.name; }
+
 class CreateSubDibTable : public ::testing::TestWithParam<SubCase> {};
 
 TEST_P(CreateSubDibTable, CutsTheRows) {
@@ -242,6 +246,8 @@ struct RefusalCase {
     long bitsSize;  // -1: no bits block
     RECT rect;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class CreateSubDibRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
