@@ -118,4 +118,3 @@ BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
