@@ -373,7 +373,9 @@ TEST(FileErrors, FailedWriteRaisesTheFileError) {
             EXPECT_NE(e.osError(), 0);
         }
     }
-    if (before >= 0) EXPECT_EQ(open_descriptors(), before);
+    if (before >= 0) {
+        EXPECT_EQ(open_descriptors(), before);
+    }
     EXPECT_NE(dib.GetBitmapInfo(), nullptr) << "the object is unchanged";
 }
 
