@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "dib_test_util.h"
 
@@ -378,5 +381,32 @@ TEST(FileErrors, FailedWriteRaisesTheFileError) {
     }
     EXPECT_NE(dib.GetBitmapInfo(), nullptr) << "the object is unchanged";
 }
+
+}  // namespace
+
+namespace {
+
+#ifndef _WIN32
+// Without a handler the message goes to standard error as UTF-8.
+TEST(DefaultMessage, GoesToStandardErrorAsUtf8) {
+    TempDir tmp;
+    const std::string capture = tmp.path("stderr.txt");
+    DibMessageHandler previous = DibSetMessageHandler(nullptr);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    FILE* f = std::fopen(capture.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    dup2(fileno(f), 2);
+    CDib dib;
+    EXPECT_EQ(dib.LoadFile2Dib(tmp.path("missing.bmp").c_str()), 0);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(f);
+    DibSetMessageHandler(previous);
+    const Bytes out = read_file(capture);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "error: 图片文件不存在或读取错误。\n");
+}
+#endif
 
 }  // namespace
