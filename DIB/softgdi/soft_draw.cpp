@@ -68,11 +68,13 @@ struct Bgr24 {
                (static_cast<std::uint32_t>(p[2]) << 16);
     }
 };
-struct Bgrx32 {
+// 32-bit pixels in blue, green, red order: the reference GDI copies the
+// fourth byte along with them.
+struct Bgra32 {
     std::uint32_t operator()(const std::uint8_t* row, std::uint32_t x) const {
-        const std::uint8_t* p = row + 4 * static_cast<std::size_t>(x);
-        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-               (static_cast<std::uint32_t>(p[2]) << 16);
+        std::uint32_t v;
+        std::memcpy(&v, row + 4 * static_cast<std::size_t>(x), 4);
+        return v;
     }
 };
 struct Masked16 {
@@ -93,33 +95,33 @@ struct Masked32 {
     }
 };
 
-inline void store(std::uint8_t* d, std::uint32_t rgb) {
-    d[0] = static_cast<std::uint8_t>(rgb);
-    d[1] = static_cast<std::uint8_t>(rgb >> 8);
-    d[2] = static_cast<std::uint8_t>(rgb >> 16);
-    d[3] = 0;
+// Readers give 0x00RRGGBB (0xAARRGGBB for Bgra32); the surface takes B, G, R, A.
+inline void store(std::uint8_t* d, std::uint32_t argb) {
+    d[0] = static_cast<std::uint8_t>(argb);
+    d[1] = static_cast<std::uint8_t>(argb >> 8);
+    d[2] = static_cast<std::uint8_t>(argb >> 16);
+    d[3] = static_cast<std::uint8_t>(argb >> 24);
 }
 
 // --- the plan ---------------------------------------------------------------
 
-// Destination columns [x0, x0 + n) of the surface and, per column, the source
-// column (-1: none). Same shape for rows, with stored row indices.
+// Destination columns [first, first + n) of the surface and, per column, the
+// source column (-1: none). Same shape for rows, with the row's index in the
+// pixel array (stored row for run-length data).
 struct Axis {
     std::int64_t first = 0;
     std::vector<std::int64_t> source;
     bool identity = false;  // source[i] == source[0] + i for all i, all valid
 };
 
-// Where the stored rows of the band live.
+// The rows of the pixel array handed in, by their index in that array.
 struct Rows {
     const std::uint8_t* bits;
     std::size_t size;
     std::uint64_t stride;
-    std::int64_t firstStored;  // stored index of the row at offset 0
-    std::int64_t count;        // rows the band announces
+    std::int64_t count;  // rows the call announces
 
-    const std::uint8_t* row(std::int64_t stored) const {
-        const std::int64_t k = stored - firstStored;
+    const std::uint8_t* row(std::int64_t k) const {
         if (k < 0 || k >= count) return nullptr;
         const std::uint64_t end = (static_cast<std::uint64_t>(k) + 1) * stride;
         if (end > size) return nullptr;
@@ -167,60 +169,21 @@ void draw_rows(const Surface& dst, const Axis& cols, const Axis& rows, const Row
 
 // --- run-length data ---------------------------------------------------------
 
-// Decodes RLE8/RLE4 data row by row, bottom row first, and paints every
-// decoded pixel that the plan shows. Pixels the data skips stay untouched.
-void draw_rle(const Surface& dst, const DibFormat& f, const Axis& cols, const Axis& rows, Block data) {
-    // Sorted distinct source columns that the plan shows, and their slots.
-    std::vector<std::int64_t> wanted;
-    for (std::int64_t sx : cols.source)
-        if (sx >= 0) wanted.push_back(sx);
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    if (wanted.empty()) return;
-    std::vector<std::int32_t> slotOfCol(cols.source.size(), -1);
-    for (std::size_t i = 0; i < cols.source.size(); ++i)
-        if (cols.source[i] >= 0)
-            slotOfCol[i] = static_cast<std::int32_t>(
-                std::lower_bound(wanted.begin(), wanted.end(), cols.source[i]) - wanted.begin());
+// What the stretched path shows where the data skips pixels: the decoded
+// picture starts out as colour 0 there, while the unscaled path leaves the
+// surface as it was.
+enum class RleSkipped { Untouched, FirstColour };
 
-    // Destination rows by stored source row.
-    std::vector<std::pair<std::int64_t, std::int64_t>> rowOrder;
-    for (std::size_t r = 0; r < rows.source.size(); ++r)
-        if (rows.source[r] >= 0) rowOrder.emplace_back(rows.source[r], rows.first + static_cast<std::int64_t>(r));
-    std::sort(rowOrder.begin(), rowOrder.end());
-    if (rowOrder.empty()) return;
-
-    std::vector<std::int32_t> slot(wanted.size(), -1);  // colour index, -1 untouched
+// Walks RLE8/RLE4 data: `run(x, y, n, index)` for every run of pixels that
+// starts inside the picture, with index(k) the colour index of its k-th pixel,
+// and `row_end(y)` when row y is complete. Returns false for data the
+// reference GDI refuses: an absolute run that runs past the end of its row.
+template <class Run, class RowEnd>
+bool walk_rle(const DibFormat& f, Block data, Run run, RowEnd row_end) {
     const bool four = f.compression == Compression::Rle4;
-    std::int64_t y = 0;
-    std::int64_t x = 0;
-    std::size_t nextRow = 0;
-
-    auto flush = [&]() {
-        while (nextRow < rowOrder.size() && rowOrder[nextRow].first < y) ++nextRow;
-        for (std::size_t k = nextRow; k < rowOrder.size() && rowOrder[k].first == y; ++k) {
-            std::uint8_t* d = dst.pixels + rowOrder[k].second * dst.stride + cols.first * 4;
-            for (std::size_t i = 0; i < slotOfCol.size(); ++i) {
-                const std::int32_t s = slotOfCol[i];
-                if (s >= 0 && slot[static_cast<std::size_t>(s)] >= 0)
-                    store(d + 4 * i, f.colours[slot[static_cast<std::size_t>(s)]]);
-            }
-        }
-        std::fill(slot.begin(), slot.end(), -1);
-    };
-    // Sets pixels [x, x + n) of the current row; index(k) gives the k-th one's colour.
-    auto put = [&](std::int64_t n, auto index) {
-        if (y < f.height && x < f.width) {
-            const std::int64_t end = std::min<std::int64_t>(x + n, f.width);  // runs past the row are cut
-            auto it = std::lower_bound(wanted.begin(), wanted.end(), x);
-            for (; it != wanted.end() && *it < end; ++it)
-                slot[static_cast<std::size_t>(it - wanted.begin())] = static_cast<std::int32_t>(index(*it - x));
-        }
-        x += n;
-    };
-
     const std::uint8_t* p = data.data;
     const std::size_t size = data.size;
+    std::int64_t x = 0, y = 0;
     std::size_t i = 0;
     while (i + 2 <= size && y < f.height) {
         const std::uint8_t count = p[i];
@@ -229,46 +192,93 @@ void draw_rle(const Surface& dst, const DibFormat& f, const Axis& cols, const Ax
         if (count) {
             const std::uint8_t hi = value >> 4, lo = value & 15;
             if (four)
-                put(count, [&](std::int64_t k) { return (k & 1) ? lo : hi; });
+                run(x, y, count, [=](std::int64_t k) -> std::uint32_t { return (k & 1) ? lo : hi; });
             else
-                put(count, [&](std::int64_t) { return value; });
-            continue;
-        }
-        if (value == 0) {  // end of line
-            flush();
-            ++y;
+                run(x, y, count, [=](std::int64_t) -> std::uint32_t { return value; });
+            x += count;
+        } else if (value == 0) {  // end of line
+            row_end(y++);
             x = 0;
         } else if (value == 1) {  // end of bitmap
             break;
-        } else if (value == 2) {  // delta
+        } else if (value == 2) {  // delta: right and up
             if (i + 2 > size) break;
-            const std::uint8_t dx = p[i], dy = p[i + 1];
+            x += p[i];
+            for (int k = 0; k < p[i + 1] && y < f.height; ++k) row_end(y++);
             i += 2;
-            for (int k = 0; k < dy && y < f.height; ++k) {
-                flush();
-                ++y;
-            }
-            x += dx;
         } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
             const std::size_t bytes = four ? (value + 1u) / 2u : value;
             if (i + bytes > size) break;
-            const std::uint8_t* run = p + i;
+            if (x + value > f.width) return false;
+            const std::uint8_t* literal = p + i;
             if (four)
-                put(value, [&](std::int64_t k) { return (run[k >> 1] >> ((k & 1) ? 0 : 4)) & 15; });
+                run(x, y, value, [=](std::int64_t k) -> std::uint32_t {
+                    return (literal[k >> 1] >> ((k & 1) ? 0 : 4)) & 15u;
+                });
             else
-                put(value, [&](std::int64_t k) { return run[k]; });
+                run(x, y, value, [=](std::int64_t k) -> std::uint32_t { return literal[k]; });
+            x += value;
             i += (bytes + 1u) & ~std::size_t{1};
         }
     }
-    if (y < f.height) flush();
+    for (; y < f.height; ++y) row_end(y);
+    return true;
+}
+
+bool rle_valid(const DibFormat& f, Block data) {
+    return walk_rle(f, data, [](std::int64_t, std::int64_t, std::int64_t, auto) {}, [](std::int64_t) {});
+}
+
+// Paints every decoded pixel that the plan shows. Only the source columns the
+// plan needs are kept for the current row, so hostile dimensions cost nothing.
+void draw_rle(const Surface& dst, const DibFormat& f, const Axis& cols, const Axis& rows, Block data,
+              RleSkipped skipped) {
+    std::vector<std::int64_t> wanted;  // sorted distinct source columns shown
+    for (std::int64_t sx : cols.source)
+        if (sx >= 0) wanted.push_back(sx);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<std::pair<std::int64_t, std::int64_t>> rowOrder;  // (source row, destination row)
+    for (std::size_t r = 0; r < rows.source.size(); ++r)
+        if (rows.source[r] >= 0) rowOrder.emplace_back(rows.source[r], rows.first + static_cast<std::int64_t>(r));
+    if (wanted.empty() || rowOrder.empty()) return;
+    std::sort(rowOrder.begin(), rowOrder.end());
+    std::vector<std::int32_t> slotOfCol(cols.source.size(), -1);
+    for (std::size_t i = 0; i < cols.source.size(); ++i)
+        if (cols.source[i] >= 0)
+            slotOfCol[i] = static_cast<std::int32_t>(
+                std::lower_bound(wanted.begin(), wanted.end(), cols.source[i]) - wanted.begin());
+
+    const std::int32_t blank = skipped == RleSkipped::FirstColour ? 0 : -1;
+    std::vector<std::int32_t> slot(wanted.size(), blank);  // colour index; -1 leaves the surface alone
+    std::size_t next = 0;
+    auto run = [&](std::int64_t x, std::int64_t, std::int64_t n, auto index) {
+        const std::int64_t end = std::min<std::int64_t>(x + n, f.width);  // runs past the row are cut
+        for (auto it = std::lower_bound(wanted.begin(), wanted.end(), x); it != wanted.end() && *it < end; ++it)
+            slot[static_cast<std::size_t>(it - wanted.begin())] = static_cast<std::int32_t>(index(*it - x));
+    };
+    auto row_end = [&](std::int64_t y) {
+        while (next < rowOrder.size() && rowOrder[next].first < y) ++next;
+        for (std::size_t k = next; k < rowOrder.size() && rowOrder[k].first == y; ++k) {
+            std::uint8_t* d = dst.pixels + rowOrder[k].second * dst.stride + cols.first * 4;
+            for (std::size_t i = 0; i < slotOfCol.size(); ++i) {
+                const std::int32_t s = slotOfCol[i];
+                if (s >= 0 && slot[static_cast<std::size_t>(s)] >= 0)
+                    store(d + 4 * i, f.colours[slot[static_cast<std::size_t>(s)]]);
+            }
+        }
+        std::fill(slot.begin(), slot.end(), blank);
+    };
+    walk_rle(f, data, run, row_end);
 }
 
 // --- dispatch ----------------------------------------------------------------
 
-void draw(const Surface& dst, const DibFormat& f, const Axis& cols, const Axis& rows, const Rows& src, Block bits) {
+void draw(const Surface& dst, const DibFormat& f, const Axis& cols, const Axis& rows, const Rows& src, Block bits,
+          RleSkipped skipped) {
     if (cols.source.empty() || rows.source.empty()) return;
     if (f.is_rle()) {
-        draw_rle(dst, f, cols, rows, bits);
+        draw_rle(dst, f, cols, rows, bits, skipped);
         return;
     }
     switch (f.bitCount) {
@@ -281,8 +291,8 @@ void draw(const Surface& dst, const DibFormat& f, const Axis& cols, const Axis& 
     const Channel ch[3] = {Channel(f.masks[0]), Channel(f.masks[1]), Channel(f.masks[2])};
     if (f.bitCount == 16)
         draw_rows(dst, cols, rows, src, Masked16{ch});
-    else if (f.compression == Compression::Rgb)
-        draw_rows(dst, cols, rows, src, Bgrx32{});
+    else if (f.masks[0] == 0xFF0000 && f.masks[1] == 0x00FF00 && f.masks[2] == 0x0000FF)
+        draw_rows(dst, cols, rows, src, Bgra32{});
     else
         draw_rows(dst, cols, rows, src, Masked32{ch});
 }
@@ -300,10 +310,15 @@ bool usable(const Surface& s) { return s.pixels && s.width > 0 && s.height > 0; 
 int set_dibits_to_surface(const Surface& dst, const SetBitsArgs& a, Block header, Block bits) {
     DibFormat f;
     if (parse_format(header, f) != FormatError::Ok || !usable(dst)) return 0;
+    if (a.width == 0 || a.height == 0) return 0;
     if (a.scanLines == 0 || a.startScan >= static_cast<std::uint32_t>(f.height)) return 0;
-    const std::int64_t lines = std::min<std::int64_t>(a.scanLines, f.height - static_cast<std::int64_t>(a.startScan));
-
+    const std::int64_t start = a.startScan;
+    const std::int64_t lines = std::min<std::int64_t>(a.scanLines, f.height - start);
     const std::int64_t w = a.width, h = a.height;
+    // Nothing of the source rectangle inside the image: nothing to draw.
+    if (a.xSrc >= f.width || a.xSrc + w <= 0 || a.ySrc >= f.height || a.ySrc + h <= 0) return 0;
+    if (f.is_rle() && !rle_valid(f, bits)) return 0;
+
     Axis cols, rows;
     std::int64_t lo, hi;
     if (clip(a.xDest, w, dst.width, lo, hi)) {
@@ -316,25 +331,41 @@ int set_dibits_to_surface(const Surface& dst, const SetBitsArgs& a, Block header
     if (clip(a.yDest, h, dst.height, lo, hi)) {
         rows.first = lo;
         for (std::int64_t y = lo; y < hi; ++y) {
-            const std::int64_t fromTop = y - a.yDest;  // row of the source rectangle, counted from its top
-            // Bottom-up images count ySrc from the lower-left corner, top-down ones from the upper-left.
-            const std::int64_t stored = f.topDown ? a.ySrc + fromTop : a.ySrc + (h - 1 - fromTop);
-            const bool inBand = stored >= a.startScan && stored < a.startScan + lines;
-            rows.source.push_back(stored >= 0 && stored < f.height && inBand ? stored : -1);
+            // Scan lines count from the bottom row of the picture, whichever
+            // way the rows are stored, and so does ySrc.
+            const std::int64_t scan = a.ySrc + (h - 1 - (y - a.yDest));
+            std::int64_t k = -1;
+            if (scan >= 0 && scan < f.height) {
+                if (f.is_rle())
+                    k = scan;  // run-length data always holds the whole picture
+                else if (scan >= start && scan < start + lines)
+                    // The band's rows lie in the array in stored order.
+                    k = f.topDown ? start + lines - 1 - scan : scan - start;
+            }
+            rows.source.push_back(k);
         }
     }
     mark_identity(cols);
-    const Rows src{bits.data, bits.size, f.stride, static_cast<std::int64_t>(a.startScan), lines};
-    draw(dst, f, cols, rows, src, bits);
+    draw(dst, f, cols, rows, Rows{bits.data, bits.size, f.stride, lines}, bits, RleSkipped::Untouched);
     return static_cast<int>(lines);
 }
 
 namespace {
 
-// Nearest-pixel map of destination index k (0-based, from the low edge) of n
-// destination pixels onto m source pixels: the source pixel under the far
-// edge of the destination pixel.
-std::int64_t nearest(std::int64_t k, std::int64_t n, std::int64_t m) { return ((k + 1) * m - 1) / n; }
+// Nearest-pixel maps of destination index k (0-based) of n destination pixels
+// onto m source pixels. GDI leaves the choice open; these are the choices of
+// the reference GDI we compare with. Enlarging takes the source pixel under
+// the centre of the destination pixel, ties going to the lower index. When
+// shrinking, columns run an error term that starts half a destination pixel
+// in, and rows (counted from the top) round k * m / n half up.
+std::int64_t nearest(std::int64_t k, std::int64_t n, std::int64_t m) {
+    if (m > n) return ((k + 1) * m - (n + 1) / 2) / n;
+    return ((2 * k + 1) * m - 1) / (2 * n);
+}
+std::int64_t nearest_row(std::int64_t k, std::int64_t n, std::int64_t m) {
+    if (m > n) return (k * m + n / 2) / n;
+    return ((2 * k + 1) * m - 1) / (2 * n);
+}
 
 }  // namespace
 
@@ -355,6 +386,8 @@ int stretch_dibits_to_surface(const Surface& dst, const StretchArgs& a, Block he
     const bool mirrorX = (a.destWidth < 0) != (a.srcWidth < 0);
     const bool mirrorY = (a.destHeight < 0) != (a.srcHeight < 0);
 
+    if (f.is_rle() && !rle_valid(f, bits)) return 0;
+
     Axis cols, rows;
     std::int64_t lo, hi;
     if (clip(dx0, nDx, dst.width, lo, hi)) {
@@ -369,14 +402,14 @@ int stretch_dibits_to_surface(const Surface& dst, const StretchArgs& a, Block he
         rows.first = lo;
         for (std::int64_t y = lo; y < hi; ++y) {
             const std::int64_t k = mirrorY ? nDy - 1 - (y - dy0) : y - dy0;
-            const std::int64_t j = nearest(k, nDy, nSy);  // from the top of the source rectangle
-            const std::int64_t stored = f.topDown ? sy0 + j : sy0 + (nSy - 1 - j);
-            rows.source.push_back(stored >= 0 && stored < f.height ? stored : -1);
+            // ySrc counts from the bottom row of the picture; k from the top of the rectangle.
+            const std::int64_t scan = sy0 + (nSy - 1 - nearest_row(k, nDy, nSy));
+            const std::int64_t stored = f.topDown ? f.height - 1 - scan : scan;
+            rows.source.push_back(scan >= 0 && scan < f.height ? stored : -1);
         }
     }
     mark_identity(cols);
-    const Rows src{bits.data, bits.size, f.stride, 0, f.height};
-    draw(dst, f, cols, rows, src, bits);
+    draw(dst, f, cols, rows, Rows{bits.data, bits.size, f.stride, f.height}, bits, RleSkipped::FirstColour);
     return static_cast<int>(nSy);
 }
 

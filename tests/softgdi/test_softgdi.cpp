@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+
+#include "softgdi_test_util.h"
+
+using namespace testing_support;
+
+TEST(SoftGdi, Placeholder) {}
