@@ -92,19 +92,23 @@ int CDib::PaintDIB(HDC dc, RECT* dest, RECT* source, CPalette* palette) {
     if (unscaled) {
         const LONG biHeight = dib::read_header(m_pBitmapInfo).height;
         LONG ySrc;
+        std::uint64_t start = 0;
         std::uint64_t lines;
         if (f.topDown) {
-            // Rows stored top row first count from the upper-left corner.
-            ySrc = source->top;
-            lines = static_cast<std::uint64_t>(f.height);
+            // GDI counts ySrc and scan lines from the bottom row of the picture
+            // for rows stored top row first too; the rows held are the top ones,
+            // so the band ends at the top.
+            ySrc = extent(source->bottom, f.height);
+            lines = backing.rowsHeld;
+            start = static_cast<std::uint64_t>(f.height) - lines;
         } else {
             ySrc = extent(source->bottom, biHeight);
             lines = static_cast<std::uint16_t>(biHeight);
+            if (lines > backing.rowsHeld) lines = backing.rowsHeld;
         }
-        if (lines > backing.rowsHeld) lines = backing.rowsHeld;
         gdi.setDIBitsToDevice(dc, dest->left, dest->top, static_cast<DWORD>(destWidth),
-                              static_cast<DWORD>(destHeight), source->left, ySrc, 0, static_cast<UINT>(lines),
-                              m_pBits, info, DIB_RGB_COLORS);
+                              static_cast<DWORD>(destHeight), source->left, ySrc, static_cast<UINT>(start),
+                              static_cast<UINT>(lines), m_pBits, info, DIB_RGB_COLORS);
     } else {
         gdi.stretchDIBits(dc, dest->left, dest->top, destWidth, destHeight, source->left, source->top, srcWidth,
                           srcHeight, m_pBits, info, DIB_RGB_COLORS, SRCCOPY);
