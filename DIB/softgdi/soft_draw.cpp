@@ -25,7 +25,7 @@ struct Channel {
     explicit Channel(std::uint32_t m = 0) : mask(m) {
         if (!m) return;
         while (!((m >> shift) & 1u)) ++shift;
-        while (bits < 32 && ((m >> (shift + bits)) & 1u)) ++bits;
+        while (shift + bits < 32 && ((m >> (shift + bits)) & 1u)) ++bits;
         if (bits <= 8) {
             for (std::uint32_t v = 0; v < (1u << bits); ++v) {
                 std::uint32_t out = 0;

@@ -103,6 +103,8 @@ TEST(SoftGdi, ConvertsEveryDepth) {
         {"16 bits 4-4-4 masks", {16, 3, 1, 1, 0, {0x0F00, 0x00F0, 0x000F}, 1}, {0x21, 0x03, 0, 0}, {}, 0x00332211},
         {"24 bits, alpha written 0", {24, 0, 1, 1, 0, {}, 1}, {1, 2, 3, 0}, {}, 0x00030201},
         {"32 bits keep their fourth byte", {32, 0, 1, 1, 0, {}, 1}, {1, 2, 3, 0x80}, {}, 0x80030201},
+        {"32 bits, a mask in the top byte", {32, 3, 1, 1, 0, {0xFF000000, 0x00FF0000, 0x0000FF00}, 1}, {0, 1, 2, 3}, {},
+         0x00030201},
         {"32 bits 10-10-10 masks drop it", {32, 3, 1, 1, 0, {0x3FF00000, 0x000FFC00, 0x3FF}, 1},
          {0xFF, 0x03, 0, 0xC0}, {}, 0x000000FF},
     };
