@@ -1,4 +1,84 @@
-// 16-bit to 24-bit conversion: not built yet.
-#include "Dibdll.h"
+// 16-bit 5-6-5 bit-field images to 24-bit BI_RGB images, in one pass.
+#include <cstdint>
+#include <cstring>
 
-int CDib::Convert16To24(CDib*) { return 0; }
+#include "DibHeader.h"
+
+namespace {
+
+// The largest bits block the conversion allocates.
+constexpr std::uint64_t kMaxNewBlock = std::uint64_t{1} << 31;
+constexpr std::uint32_t kRed565 = 0xF800;
+constexpr std::size_t kRedMaskOffset = bmp::info_header::kLength;
+
+// One row of 5-6-5 pixels to blue, green, red bytes. Blue and red get their
+// low three bits set, green none, so white comes out as 255, 252, 255.
+void convert_row_565(const unsigned char* src, unsigned char* dst, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i, src += 2, dst += 3) {
+        const unsigned p = src[0] | (src[1] << 8);
+        dst[0] = static_cast<unsigned char>(((p & 0x001Fu) << 3) | 7u);
+        dst[1] = static_cast<unsigned char>(((p & 0x07E0u) >> 5) << 2);
+        dst[2] = static_cast<unsigned char>((((p & 0xF800u) >> 11) << 3) | 7u);
+    }
+}
+
+unsigned char* result_header(LONG width, LONG height) {
+    namespace ih = bmp::info_header;
+    unsigned char* h = DibAlloc(ih::kLength);
+    if (!h) return nullptr;
+    std::memset(h, 0, ih::kLength);
+    bmp::store_u32(h + ih::kSize, ih::kLength);
+    bmp::store_u32(h + ih::kWidth, static_cast<std::uint32_t>(width));
+    bmp::store_u32(h + ih::kHeight, static_cast<std::uint32_t>(height));
+    bmp::store_u16(h + ih::kPlanes, 1);
+    bmp::store_u16(h + ih::kBitCount, 24);
+    bmp::store_u32(h + ih::kCompression, BI_RGB);
+    return h;
+}
+
+}  // namespace
+
+int CDib::Convert16To24(CDib* target) {
+    if (!m_pBitmapInfo || !m_pBits) return 0;
+    const dib::HeaderFields h = dib::read_header(m_pBitmapInfo);
+    if (h.bitCount != 16 || h.compression != BI_BITFIELDS) return 0;
+
+    // Top-down sources convert too: |height| rows in the order they are stored.
+    // A negative width has no rows to convert and is refused.
+    if (h.width < 0) return 0;
+    const std::uint64_t width = static_cast<std::uint64_t>(h.width);
+    const std::uint64_t rows = h.height < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(h.height)
+                                            : static_cast<std::uint64_t>(h.height);
+    const std::uint64_t srcStride = (2 * width + 3) & ~std::uint64_t{3};
+    const std::uint64_t rowBytes = 3 * width;
+    const std::uint64_t stride = (rowBytes + 3) & ~std::uint64_t{3};
+    // A source cut short cannot fill the new image; refuse before allocating.
+    if (srcStride * rows > DibSize(m_pBits) || stride * rows > kMaxNewBlock) return 0;
+
+    unsigned char* header = result_header(h.width, h.height);
+    if (!header) return 0;
+    const auto size = static_cast<DWORD>(stride * rows);
+    unsigned char* bits = DibAlloc(size);
+    if (!bits) {
+        DibFree(header);
+        return 0;
+    }
+
+    // Any other layout gives a black image of the same size.
+    const bmp::ByteView info = dib::block_view(m_pBitmapInfo);
+    if (info.u32(kRedMaskOffset) == kRed565) {
+        const unsigned char* src = m_pBits;
+        unsigned char* dst = bits;
+        for (std::uint64_t i = 0; i < rows; ++i, src += srcStride, dst += stride) {
+            convert_row_565(src, dst, static_cast<std::size_t>(width));
+            std::memset(dst + rowBytes, 0, static_cast<std::size_t>(stride - rowBytes));
+        }
+    } else {
+        std::memset(bits, 0, size);
+    }
+
+    // For target == this, AttachDib frees the 16-bit blocks only now, after
+    // the last pixel has been read.
+    target->AttachDib(header, bits);
+    return 1;
+}

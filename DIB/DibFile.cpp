@@ -36,7 +36,7 @@ void write_padded(dibfw::File& file, const unsigned char* block, std::uint32_t c
 }
 
 // What a save writes, or why it refuses.
-enum class SaveRefusal { None, NoHeader, NoBits, ImageSize, FileSize };
+enum class SaveRefusal { None, NoHeader, HeaderSize, NoBits, ImageSize, FileSize };
 
 struct SaveLayout {
     SaveRefusal refusal = SaveRefusal::None;
@@ -52,6 +52,12 @@ SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
     }
     const dib::HeaderFields h = dib::read_header(header);
     out.headerLength = dib::header_length(h.size, h.bitCount, h.compression);
+    // Only a colour table or masks cut short are filled with zeros; a header
+    // that claims more header bytes than its block holds is not a header.
+    if (h.size > DibSize(header)) {
+        out.refusal = SaveRefusal::HeaderSize;
+        return out;
+    }
     std::int64_t image;
     if (dib::is_compressed_rle(h.compression)) {
         image = h.sizeImage;

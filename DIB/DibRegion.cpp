@@ -1,8 +1,166 @@
-// Region copy and sub-images: not built yet.
-#include "Dibdll.h"
+// Region copy between two images of one depth, and sub-images cut out into a
+// new pair of blocks. Rows are addressed in 64-bit arithmetic and every row is
+// checked against DibSize of its block before a byte of it is touched.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
-int CDib::BitBlt(CDib*, POINT, POINT, SIZE, int) { return 0; }
-int CDib::CreateSubDib(CDib* target, RECT) {
+#include "DibHeader.h"
+
+namespace {
+
+// The largest bits block an operation allocates for a new image.
+constexpr std::uint64_t kMaxNewBlock = std::uint64_t{1} << 31;
+
+// x + d clamped to 32 bits: an extent that runs past the coordinate range
+// reaches its end instead of wrapping round to the other side.
+LONG saturated_add(LONG x, LONG d) {
+    const std::int64_t s = static_cast<std::int64_t>(x) + d;
+    return static_cast<LONG>(std::clamp<std::int64_t>(s, std::numeric_limits<LONG>::min(),
+                                                       std::numeric_limits<LONG>::max()));
+}
+
+// What the row copy of one image needs to know; empty when its rows cannot be
+// addressed (no bits block, compressed data, or less than a byte per pixel).
+struct RowImage {
+    unsigned char* bits = nullptr;
+    std::uint64_t blockSize = 0;
+    std::int64_t stride = 0;
+    bool addressable = false;
+};
+
+RowImage row_image(const unsigned char* header, unsigned char* bits) {
+    RowImage img;
+    if (!header || !bits) return img;
+    const dib::HeaderFields h = dib::read_header(header);
+    if (dib::is_compressed_rle(h.compression) || dib::bytes_per_pixel(h.bitCount) == 0) return img;
+    img.bits = bits;
+    img.blockSize = DibSize(bits);
+    img.stride = dib::row_bytes64(h.bitCount, h.width);
+    img.addressable = img.stride >= 0;
+    return img;
+}
+
+// True when bytes [offset, offset + count) lie inside the block.
+bool inside(const RowImage& img, std::uint64_t offset, std::uint64_t count) {
+    return offset <= img.blockSize && count <= img.blockSize - offset;
+}
+
+// The header block of a sub-image: a 40-byte header followed by the colour
+// table or the masks, exactly as long as its own GetBILength(). Bytes the
+// source block does not hold read as zero. Null when it cannot be allocated.
+unsigned char* sub_header(const unsigned char* source, const dib::HeaderFields& h, const RECT& r) {
+    constexpr DWORD kHeader = bmp::info_header::kLength;
+    const DWORD tail = dib::header_length(kHeader, h.bitCount, h.compression) - kHeader;
+    unsigned char* out = DibAlloc(kHeader + tail);
+    if (!out) return nullptr;
+    std::memset(out, 0, kHeader + tail);
+
+    const std::uint64_t held = DibSize(source);
+    std::memcpy(out, source, static_cast<std::size_t>(std::min<std::uint64_t>(held, kHeader)));
+    // A colour table follows the header whatever its size; the masks of a
+    // 16-bit image stand at byte 40 even inside a longer header.
+    const std::uint64_t from = h.bitCount == 16 ? kHeader : h.size;
+    if (from < held) {
+        const std::uint64_t n = std::min<std::uint64_t>(tail, held - from);
+        std::memcpy(out + kHeader, source + from, static_cast<std::size_t>(n));
+    }
+
+    namespace ih = bmp::info_header;
+    bmp::store_u32(out + ih::kSize, kHeader);
+    bmp::store_u32(out + ih::kWidth, static_cast<std::uint32_t>(r.right - r.left));
+    bmp::store_u32(out + ih::kHeight, static_cast<std::uint32_t>(r.bottom - r.top));
+    bmp::store_u32(out + ih::kSizeImage, 0);
+    bmp::store_u32(out + ih::kXPelsPerMeter, 0);
+    bmp::store_u32(out + ih::kYPelsPerMeter, 0);
+    return out;
+}
+
+}  // namespace
+
+int CDib::BitBlt(CDib* source, POINT sourceOrigin, POINT destOrigin, SIZE extent, int) {
+    if (source->GetBitsCount() != GetBitsCount()) return 0;
+
+    const auto srcWidth = static_cast<int>(source->Width());
+    const auto srcHeight = static_cast<int>(source->Height());
+    const auto dstWidth = static_cast<int>(Width());
+    const auto dstHeight = static_cast<int>(Height());
+    const std::uint64_t bpp = dib::bytes_per_pixel(GetBitsCount());
+
+    RECT srcBounds, dstBounds, srcRect, dstRect;
+    ::SetRect(&srcBounds, 0, 0, srcWidth, srcHeight);
+    ::SetRect(&dstBounds, 0, 0, dstWidth, dstHeight);
+    ::SetRect(&srcRect, sourceOrigin.x, sourceOrigin.y, saturated_add(sourceOrigin.x, extent.cx),
+              saturated_add(sourceOrigin.y, extent.cy));
+    ::SetRect(&dstRect, destOrigin.x, destOrigin.y, saturated_add(destOrigin.x, extent.cx),
+              saturated_add(destOrigin.y, extent.cy));
+
+    RECT a, b, r;
+    if (!::IntersectRect(&a, &srcBounds, &srcRect)) return 1;
+    if (!::IntersectRect(&b, &dstBounds, &dstRect)) return 1;
+    if (!::IntersectRect(&r, &a, &b)) return 1;
+
+    const RowImage from = row_image(source->GetBitmapInfo(), source->GetBits());
+    const RowImage to = row_image(m_pBitmapInfo, GetBits());
+    if (!from.addressable || !to.addressable) return 1;
+
+    // r lies inside both bounds, so every coordinate is non-negative.
+    const std::uint64_t column = static_cast<std::uint64_t>(r.left) * bpp;
+    const std::uint64_t count = static_cast<std::uint64_t>(r.right - r.left) * bpp;
+    for (std::int64_t y = r.top; y < r.bottom; ++y) {
+        const std::uint64_t fromOffset = static_cast<std::uint64_t>(y * from.stride) + column;
+        const std::uint64_t toOffset = static_cast<std::uint64_t>(y * to.stride) + column;
+        // Rows climb through both blocks, so the first row that does not fit
+        // ends the copy: a short block keeps the rows it holds.
+        if (!inside(from, fromOffset, count) || !inside(to, toOffset, count)) break;
+        // memmove: an image copied onto itself overlaps exactly.
+        std::memmove(to.bits + toOffset, from.bits + fromOffset, static_cast<std::size_t>(count));
+    }
+    return 1;
+}
+
+int CDib::CreateSubDib(CDib* target, RECT rect) {
     target->Empty();
-    return 0;
+
+    RECT bounds, r;
+    ::SetRect(&bounds, 0, 0, static_cast<int>(Width()), static_cast<int>(Height()));
+    if (!::IntersectRect(&r, &bounds, &rect)) return 0;
+
+    // Only uncompressed rows of whole-byte pixels can be cut, and only from a
+    // header that holds the fields the copy rewrites and a bits block that
+    // holds every row its header describes.
+    const dib::HeaderFields h = dib::read_header(m_pBitmapInfo);
+    if (h.size < bmp::info_header::kLength) return 0;
+    const RowImage src = row_image(m_pBitmapInfo, m_pBits);
+    if (!src.addressable) return 0;
+    const auto height = static_cast<std::int64_t>(h.height);  // positive: the bounds were not empty
+    if (static_cast<std::uint64_t>(src.stride) * static_cast<std::uint64_t>(height) > src.blockSize) return 0;
+
+    const std::uint64_t bpp = dib::bytes_per_pixel(h.bitCount);
+    const std::uint64_t rowBytes = bpp * static_cast<std::uint64_t>(r.right - r.left);
+    const std::uint64_t stride = (rowBytes + 3) & ~std::uint64_t{3};
+    const std::uint64_t size = stride * static_cast<std::uint64_t>(r.bottom - r.top);
+    if (size > kMaxNewBlock) return 0;
+
+    unsigned char* header = sub_header(m_pBitmapInfo, h, r);
+    if (!header) return 0;
+    unsigned char* bits = DibAlloc(static_cast<DWORD>(size));
+    if (!bits) {
+        DibFree(header);
+        return 0;
+    }
+
+    // Picture rows top..bottom-1 are memory rows height-bottom..height-top-1.
+    const std::uint64_t column = static_cast<std::uint64_t>(r.left) * bpp;
+    unsigned char* out = bits;
+    for (std::int64_t j = height - r.bottom; j < height - r.top; ++j, out += stride) {
+        std::memcpy(out, m_pBits + static_cast<std::uint64_t>(j * src.stride) + column,
+                    static_cast<std::size_t>(rowBytes));
+        // The fill bytes would otherwise carry whatever the allocator left there.
+        std::memset(out + rowBytes, 0, static_cast<std::size_t>(stride - rowBytes));
+    }
+
+    target->AttachDib(header, bits);
+    return 1;
 }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "dib_test_util.h"
 
@@ -242,6 +245,7 @@ TEST_F(FileTest, RefusedSavesNeverTouchAnExistingFile) {
         {"image_over_2gib", true, true, 0x10000, 0x10000, 32, 40},
         {"image_height_int_min", true, true, 1, INT32_MIN, 24, 40},
         {"file_size_over_4gib", true, true, 4, 4, 24, 0xFFFFFFF0u},
+        {"bisize_beyond_the_block", true, true, 4, 4, 24, 41},
     };
     for (const RefusedSave& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +347,11 @@ TEST(CorpusFiles, LoadSaveLoad) {
 namespace {
 
 // Open descriptors of this process where the system lists them, else -1.
+// Under Wine the list also holds the emulator's own, which come and go.
 int open_descriptors() {
+#ifdef _WIN32
+    return -1;
+#endif
     std::error_code ec;
     int n = 0;
     for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
@@ -368,8 +376,37 @@ TEST(FileErrors, FailedWriteRaisesTheFileError) {
             EXPECT_NE(e.osError(), 0);
         }
     }
-    EXPECT_EQ(open_descriptors(), before);
+    if (before >= 0) {
+        EXPECT_EQ(open_descriptors(), before);
+    }
     EXPECT_NE(dib.GetBitmapInfo(), nullptr) << "the object is unchanged";
 }
+
+}  // namespace
+
+namespace {
+
+#ifndef _WIN32
+// Without a handler the message goes to standard error as UTF-8.
+TEST(DefaultMessage, GoesToStandardErrorAsUtf8) {
+    TempDir tmp;
+    const std::string capture = tmp.path("stderr.txt");
+    DibMessageHandler previous = DibSetMessageHandler(nullptr);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    FILE* f = std::fopen(capture.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    dup2(fileno(f), 2);
+    CDib dib;
+    EXPECT_EQ(dib.LoadFile2Dib(tmp.path("missing.bmp").c_str()), 0);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(f);
+    DibSetMessageHandler(previous);
+    const Bytes out = read_file(capture);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "error: 图片文件不存在或读取错误。\n");
+}
+#endif
 
 }  // namespace
