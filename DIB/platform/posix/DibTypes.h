@@ -111,6 +111,7 @@ DIB_API HPALETTE CreatePalette(const LOGPALETTE* palette);
 DIB_API BOOL DeleteObject(HPALETTE palette);
 DIB_API HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 DIB_API int SetStretchBltMode(HDC dc, int mode);
+DIB_API int GetStretchBltMode(HDC dc);
 DIB_API int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
                               UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
                               UINT colorUse);

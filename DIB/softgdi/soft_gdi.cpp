@@ -1,1 +1,0 @@
-#include "soft_gdi.h"
