@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(testing_support::cor
 
 // The good 8- and 24-bit bottom-up files decode whole, not merely safely.
 TEST_F(PluginTest, GoodBottomUpFilesDecode) {
+    if (testing_support::corpus_files().empty()) GTEST_SKIP() << "no corpus of third-party files";
     const char* files[] = {"extra/pal8-clrused16.bmp", "extra/pal8-gap-after-palette.bmp",
                            "extra/rgb24-w4-nopad.bmp", "extra/rgb24-1x65546.bmp", "extra/rgb24-trailing-bytes.bmp"};
     for (const char* rel : files) {
@@ -94,6 +95,7 @@ TEST_F(PluginTest, GoodBottomUpFilesDecode) {
 
 // The 1 x 65546 file: row y from the top is blue y & 255, green (y >> 8) & 255, red y >> 16.
 TEST_F(PluginTest, TallFileArrivesUpright) {
+    if (testing_support::corpus_files().empty()) GTEST_SKIP() << "no corpus of third-party files";
     const std::string path = testing_support::corpus_dir() + "/extra/rgb24-1x65546.bmp";
     refhost::Surface s(1, 65546, SURFACE_ARGB32);
     DecodeRequest req{};
