@@ -8,6 +8,8 @@
 
 #include "Dibdll.h"
 
+void fuzz_paint(CDib& dib);  // per platform
+
 namespace {
 
 void quiet(const char*, const char*) {}
@@ -46,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::remove(out.c_str());
         }
 
+        fuzz_paint(dib);
         CDib copy(dib);
         CDib part;
         dib.CreateSubDib(&part, RECT{1, 1, 5, 4});
