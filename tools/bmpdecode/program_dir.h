@@ -1,0 +1,7 @@
+#pragma once
+// The folder of the running program (posix_program_dir.cpp, win32_program_dir.cpp).
+#include <string>
+
+namespace bmpdecode {
+std::string program_dir();
+}  // namespace bmpdecode
