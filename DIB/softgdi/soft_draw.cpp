@@ -176,7 +176,9 @@ enum class RleSkipped { Untouched, FirstColour };
 
 // Walks RLE8/RLE4 data: `run(x, y, n, index)` for every run of pixels that
 // starts inside the picture, with index(k) the colour index of its k-th pixel,
-// and `row_end(y)` when row y is complete. Returns false for data the
+// and `row_end(y)` when row y is complete; row_end returns the next row that
+// still matters to it, so rows after the data ends cost nothing however tall
+// the picture claims to be. Returns false for data the
 // reference GDI refuses: an absolute run that runs past the end of its row.
 template <class Run, class RowEnd>
 bool walk_rle(const DibFormat& f, Block data, Run run, RowEnd row_end) {
@@ -221,12 +223,13 @@ bool walk_rle(const DibFormat& f, Block data, Run run, RowEnd row_end) {
             i += (bytes + 1u) & ~std::size_t{1};
         }
     }
-    for (; y < f.height; ++y) row_end(y);
+    while (y < f.height) y = std::max<std::int64_t>(y + 1, row_end(y));
     return true;
 }
 
 bool rle_valid(const DibFormat& f, Block data) {
-    return walk_rle(f, data, [](std::int64_t, std::int64_t, std::int64_t, auto) {}, [](std::int64_t) {});
+    return walk_rle(f, data, [](std::int64_t, std::int64_t, std::int64_t, auto) {},
+                    [&f](std::int64_t) -> std::int64_t { return f.height; });
 }
 
 // Paints every decoded pixel that the plan shows. Only the source columns the
@@ -257,7 +260,7 @@ void draw_rle(const Surface& dst, const DibFormat& f, const Axis& cols, const Ax
         for (auto it = std::lower_bound(wanted.begin(), wanted.end(), x); it != wanted.end() && *it < end; ++it)
             slot[static_cast<std::size_t>(it - wanted.begin())] = static_cast<std::int32_t>(index(*it - x));
     };
-    auto row_end = [&](std::int64_t y) {
+    auto row_end = [&](std::int64_t y) -> std::int64_t {
         while (next < rowOrder.size() && rowOrder[next].first < y) ++next;
         for (std::size_t k = next; k < rowOrder.size() && rowOrder[k].first == y; ++k) {
             std::uint8_t* d = dst.pixels + rowOrder[k].second * dst.stride + cols.first * 4;
@@ -268,6 +271,9 @@ void draw_rle(const Surface& dst, const DibFormat& f, const Axis& cols, const Ax
             }
         }
         std::fill(slot.begin(), slot.end(), blank);
+        for (std::size_t k = next; k < rowOrder.size(); ++k)
+            if (rowOrder[k].first > y) return rowOrder[k].first;
+        return f.height;
     };
     walk_rle(f, data, run, row_end);
 }

@@ -77,6 +77,8 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(testing_support::corpus_files()), test_name);
+// Without a corpus there is nothing to instantiate.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Corpus);
 
 // The good 8- and 24-bit bottom-up files decode whole, not merely safely.
 TEST_F(PluginTest, GoodBottomUpFilesDecode) {

@@ -292,6 +292,7 @@ TEST(PaintDIB, DrawsTheSourceRectangleUpright) {
 // Every corpus file, loaded, drawn unscaled and stretched: a defined result,
 // and (under ASan) nothing read outside the blocks.
 TEST(PaintDIB, DrawsEveryCorpusFileSafely) {
+    if (corpus_files().empty()) GTEST_SKIP() << "no corpus of third-party files";
     int drawn = 0;
     for (const std::string& rel : corpus_files()) {
         SCOPED_TRACE(rel);
