@@ -10,7 +10,7 @@ softgdi::DibFormat TestDib::format() const {
     return f;
 }
 
-TestDib generated_dib(const DibSpec& s, const std::string& name) {
+TestDib generated_dib(const DibShape& s, const std::string& name) {
     InfoHeader ih;
     ih.width = s.width;
     ih.height = s.height;
@@ -36,7 +36,7 @@ TestDib generated_dib(const DibSpec& s, const std::string& name) {
 std::vector<TestDib> generated_dibs() {
     struct Case {
         const char* name;
-        DibSpec spec;
+        DibShape shape;
     };
     const Case cases[] = {
         {"1bpp", {1, 0, 13, 7, 0, {}, 1}},
@@ -56,8 +56,8 @@ std::vector<TestDib> generated_dibs() {
     };
     std::vector<TestDib> out;
     for (const Case& c : cases) {
-        out.push_back(generated_dib(c.spec, c.name));
-        DibSpec td = c.spec;
+        out.push_back(generated_dib(c.shape, c.name));
+        DibShape td = c.shape;
         td.height = -td.height;
         out.push_back(generated_dib(td, std::string(c.name) + "-topdown"));
     }

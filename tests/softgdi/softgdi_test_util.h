@@ -20,7 +20,7 @@ struct TestDib {
     softgdi::DibFormat format() const;
 };
 
-struct DibSpec {
+struct DibShape {
     std::uint16_t bitCount = 24;
     std::uint32_t compression = 0;
     std::int32_t width = 13;
@@ -30,7 +30,7 @@ struct DibSpec {
     std::uint32_t seed = 1;
 };
 // Random pixels; a colour table of distinct colours (clrUsed entries, or all).
-TestDib generated_dib(const DibSpec& spec, const std::string& name);
+TestDib generated_dib(const DibShape& shape, const std::string& name);
 // The generated set: every depth and compression, bottom-up and top-down.
 std::vector<TestDib> generated_dibs();
 // Hand-made RLE8 and RLE4 images with runs, absolute runs, deltas and line ends.

@@ -89,7 +89,7 @@ TEST(SoftGdi, ConvertsEveryDepth) {
     // One pixel per case: the header's colour table or masks decide its colour.
     struct Case {
         const char* name;
-        DibSpec spec;
+        DibShape shape;
         Bytes pixel;      // the first stored row's first bytes
         Bytes table;      // replaces the colour table when not empty
         std::uint32_t want;  // 0xAARRGGBB on the surface
@@ -110,7 +110,7 @@ TEST(SoftGdi, ConvertsEveryDepth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestDib d = generated_dib(c.spec, c.name);
+        TestDib d = generated_dib(c.shape, c.name);
         if (!c.table.empty()) std::copy(c.table.begin(), c.table.end(), d.header.end() - static_cast<long>(c.table.size()));
         std::copy(c.pixel.begin(), c.pixel.end(), d.bits.begin());
         SoftSurface s(1, 1);
