@@ -10,46 +10,12 @@
 #include <cstring>
 #include <functional>
 
+#include "paint_surface.h"
 #include "softgdi_test_util.h"
 
 using namespace testing_support;
 
 namespace {
-
-class GdiSurface {
-public:
-    GdiSurface(int w, int h) : m_w(w), m_h(h) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, &m_bits, nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
-        SetStretchBltMode(m_dc, COLORONCOLOR);
-        std::memset(m_bits, kBackground, static_cast<std::size_t>(w) * 4 * h);
-    }
-    ~GdiSurface() {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC dc() const { return m_dc; }
-    std::vector<std::uint8_t> pixels() const {
-        GdiFlush();
-        const auto* p = static_cast<const std::uint8_t*>(m_bits);
-        return {p, p + static_cast<std::size_t>(m_w) * 4 * m_h};
-    }
-
-private:
-    int m_w, m_h;
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    void* m_bits = nullptr;
-};
 
 // One drawing call, described once and made through both implementations.
 struct Call {
@@ -65,7 +31,8 @@ struct Outcome {
 
 Outcome run(const TestDib& d, const Call& c, int sw, int sh) {
     const softgdi::DibFormat f = d.format();
-    GdiSurface g(sw, sh);
+    PaintSurface g(sw, sh);
+    SetStretchBltMode(g.dc(), COLORONCOLOR);
     SoftSurface s(sw, sh);
     Outcome o;
     const auto* info = reinterpret_cast<const BITMAPINFO*>(d.header.data());
