@@ -66,7 +66,9 @@ int CDib::Convert16To24(CDib* target) {
 
     // Any other layout gives a black image of the same size.
     const bmp::ByteView info = dib::block_view(m_pBitmapInfo);
-    if (info.u32(kRedMaskOffset) == kRed565) {
+    // A zero width has no pixels and empty rows: however tall the picture,
+    // there is no row to visit.
+    if (size != 0 && info.u32(kRedMaskOffset) == kRed565) {
         const unsigned char* src = m_pBits;
         unsigned char* dst = bits;
         for (std::uint64_t i = 0; i < rows; ++i, src += srcStride, dst += stride) {

@@ -136,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     Bytes(8, 0)},
         ConvertCase{"zero_width", header16(0, 3), Bytes{}, 0, 3, Bytes{}},
+        // No pixels, so no row is visited, however tall.
+        ConvertCase{"zero_width_tallest", header16(0, INT32_MAX), Bytes{}, 0, INT32_MAX, Bytes{}},
+        ConvertCase{"zero_width_height_int_min", header16(0, INT32_MIN), Bytes{}, 0, INT32_MIN, Bytes{}},
         // A header block that ends before the masks reads the red mask as 0.
         ConvertCase{"masks_missing", first_bytes(header16(1, 1), 40),
                     rows16({{0xFFFF}}), 1, 1, Bytes(4, 0)}),

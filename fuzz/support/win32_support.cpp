@@ -1,7 +1,19 @@
-// Painting what was loaded into a small memory device context of the real GDI.
-#include "Dibdll.h"
+// Windows: scratch files in the temporary folder, and painting into a small
+// memory device context of the real GDI.
+#include "fuzz_support.h"
 
-void fuzz_paint(CDib& dib) {
+namespace fuzz_support {
+
+std::string scratch_path(const char* what) {
+    static const std::string dir = [] {
+        char buffer[MAX_PATH + 1];
+        const DWORD n = GetTempPathA(sizeof buffer, buffer);
+        return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string(".\\");
+    }();
+    return dir + "fuzz-dib-" + std::to_string(GetCurrentProcessId()) + "-" + what + ".bmp";
+}
+
+void paint(CDib& dib) {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return;
     BITMAPINFO bi{};
@@ -22,3 +34,5 @@ void fuzz_paint(CDib& dib) {
     if (bitmap) DeleteObject(bitmap);
     DeleteDC(dc);
 }
+
+}  // namespace fuzz_support
