@@ -2,49 +2,54 @@
 # Coverage-guided fuzzing with libFuzzer (clang, ASan+UBSan), seeded with the
 # third-party corpus, our samples, each target's seeds and its regressions:
 #
-#   scripts/fuzz.sh [seconds per target] [target...]     (default: 60 s, every target)
+#   scripts/fuzz.sh [-p fuzz|fuzz32] [seconds per target] [target...]
 #
-# Each target keeps what it learns in build/fuzz/corpus/<target>. An input
+# Defaults: the x86-64 build (preset fuzz), 60 s, every target; fuzz32 is the
+# same on i686, where size arithmetic wraps sooner. Each target keeps what it
+# learns in build/<preset>/corpus/<target>. An input
 # that crashes, leaks, runs out of memory or takes longer than the timeout is
 # copied into fuzz/<folder>/regressions/, which CTest replays on every build;
 # commit it with its fix. The run fails when any target found something.
-# Figures of each run go to build/fuzz/stats.tsv.
+# Figures of each run go to build/<preset>/stats.tsv.
 #
 # Environment: BMPK_CORPUS_DIR (default ../shared/corpus), FUZZ_MAX_LEN,
 # FUZZ_TIMEOUT (seconds per input), FUZZ_ARGS (more libFuzzer options).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+preset=fuzz
+if [ "${1:-}" = "-p" ]; then preset=${2:?preset}; shift 2; fi
 seconds=${1:-60}; shift || true
 max_len=${FUZZ_MAX_LEN:-65552}   # 64 KiB of file and palette, plus the options some targets read
 timeout=${FUZZ_TIMEOUT:-1}       # inputs of at most 64 KiB must finish well under a second
 corpus=${BMPK_CORPUS_DIR:-../shared/corpus}
 
 scripts/setup.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"${JOBS:-2}"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j"${JOBS:-2}"
 
-bin=build/fuzz/bin
+out=build/$preset
+bin=$out/bin
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for t in "$bin"/fuzz_*; do targets+=("$(basename "$t")"); done
 fi
 seeds=(samples)
 [ -d "$corpus" ] && seeds+=("$corpus") || echo "note: no corpus at $corpus; seeding from the samples only"
-stats=build/fuzz/stats.tsv
+stats=$out/stats.tsv
 [ -f "$stats" ] || printf 'date\ttarget\tseconds\texecutions\tedges\tfeatures\tcorpus\tfindings\n' >"$stats"
 
 failed=()
 for t in "${targets[@]}"; do
   folder=fuzz/${t#fuzz_}
   [ -d "$folder" ] || { echo "no folder $folder for $t" >&2; exit 2; }
-  work=build/fuzz/corpus/$t
-  findings=build/fuzz/findings/$t
+  work=$out/corpus/$t
+  findings=$out/findings/$t
   rm -rf "$findings"
   mkdir -p "$work" "$findings"
   extra=()
   for d in "$folder/seeds" "$folder/regressions"; do [ -d "$d" ] && extra+=("$d"); done
-  echo "== $t for ${seconds}s =="
-  log=build/fuzz/$t.log
+  echo "== $t ($preset) for ${seconds}s =="
+  log=$out/$t.log
   rc=0
   "$bin/$t" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" \
     -dict=fuzz/bmp.dict -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_ARGS:-} \

@@ -11,10 +11,10 @@ using namespace decoder_test;
 
 namespace {
 
-// What the plug-in can see of a mapped file: exactly its bytes on the 64-bit
-// build; on the 32-bit build up to the end of the last page, as zeros.
+// What the plug-in can see of a mapped file: exactly its bytes on Linux; on
+// Windows up to the end of the last page, as zeros.
 std::size_t visible_length(std::size_t size) {
-    if (!kAbi32) return size;
+    if (kViewsAreExact) return size;
     const std::size_t page = refhost::platform::page_size();
     return (size + page - 1) / page * page;
 }
@@ -48,8 +48,8 @@ TEST_P(Corpus, DecodesLikeTheModel) {
     ImageInfo info{};
     const int infoRc = codec->GetImageInfo(1, path.c_str(), &info);
     if (file.size() < 54) {
-        // The 32-bit build may see a short file's header as zeros to the page end.
-        if (!kAbi32) {
+        // Windows may see a short file's header as zeros to the page end.
+        if (kViewsAreExact) {
             EXPECT_EQ(infoRc, -1);
         }
     } else {
