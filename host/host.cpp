@@ -68,6 +68,7 @@ std::uint64_t Surface::hash() const {
 // ---- Services ----------------------------------------------------------------------
 
 int HostRoot::QueryService(HostGuid id, void** service) {
+    const std::lock_guard<std::mutex> guard(m_host.m_mutex);
     m_host.record_event(Op::Query);
     if (m_host.m_queryCount < m_host.m_queries.size()) m_host.m_queries[m_host.m_queryCount++] = id;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -88,11 +89,13 @@ int HostRoot::QueryService(HostGuid id, void** service) {
 }
 
 void* HostMemory::Alloc(std::uint32_t bytes) {
+    const std::lock_guard<std::mutex> guard(m_host.m_mutex);
     m_host.record_event(Op::Alloc, bytes);
     return std::malloc(bytes ? bytes : 1);
 }
 
 int HostMemory::Free(void* block) {
+    const std::lock_guard<std::mutex> guard(m_host.m_mutex);
     m_host.record_event(Op::Free, block != nullptr);
     std::free(block);
     return 0;
@@ -123,6 +126,7 @@ std::ptrdiff_t HostMedia::surface_offset() const {
 
 // Handles are slot numbers plus one, so that 0 is never a valid handle.
 int HostMedia::Open(std::uint32_t* handle, const char* name, int mode) {
+    const std::lock_guard<std::mutex> guard(m_host.m_mutex);
     m_host.record_event(Op::Open, mode);
     if (int code = m_host.failure(Op::Open)) return code;
     if (!handle || !name) return 2;
@@ -141,6 +145,7 @@ int HostMedia::Open(std::uint32_t* handle, const char* name, int mode) {
 }
 
 int HostMedia::Map(std::uint32_t handle, MappedView** view, std::uint32_t offset, std::uint32_t length) {
+    const std::lock_guard<std::mutex> guard(m_host.m_mutex);
     m_host.record_event(Op::Map, offset, length);
     if (int code = m_host.failure(Op::Map)) return code;
     if (handle == 0 || handle > m_slots.size() || !view) return 2;
@@ -172,6 +177,7 @@ int HostMedia::Map(std::uint32_t handle, MappedView** view, std::uint32_t offset
 }
 
 int HostMedia::Unmap(std::uint32_t handle, MappedView* view) {
+    const std::lock_guard<std::mutex> guard(m_host.m_mutex);
     m_host.record_event(Op::Unmap);
     if (handle == 0 || handle > m_slots.size()) return 2;
     Slot& s = m_slots[handle - 1];
@@ -182,6 +188,7 @@ int HostMedia::Unmap(std::uint32_t handle, MappedView* view) {
 }
 
 int HostMedia::Close(std::uint32_t handle) {
+    const std::lock_guard<std::mutex> guard(m_host.m_mutex);
     m_host.record_event(Op::Close);
     if (handle == 0 || handle > m_slots.size()) return 2;
     Slot& s = m_slots[handle - 1];
@@ -193,6 +200,7 @@ int HostMedia::Close(std::uint32_t handle) {
 }
 
 int HostMedia::Lock(HostImage* image, SurfaceLock** lock, int a, int b) {
+    const std::lock_guard<std::mutex> guard(m_host.m_mutex);
     m_host.record_event(Op::Lock, a, b);
     if (int code = m_host.failure(Op::Lock)) return code;
     if (!image || !lock) return 2;
@@ -202,6 +210,7 @@ int HostMedia::Lock(HostImage* image, SurfaceLock** lock, int a, int b) {
 }
 
 int HostMedia::Unlock(SurfaceLock* lock) {
+    const std::lock_guard<std::mutex> guard(m_host.m_mutex);
     m_host.record_event(Op::Unlock);
     if (!lock) return 2;
     --m_host.m_locksHeld;
@@ -245,11 +254,18 @@ void Host::record_event(Op op, std::int64_t a, std::int64_t b) {
     if (m_eventCount < m_events.size()) m_events[m_eventCount++] = Event{op, a, b};
 }
 
-std::vector<Event> Host::events() const { return {m_events.begin(), m_events.begin() + m_eventCount}; }
+std::vector<Event> Host::events() const {
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    return {m_events.begin(), m_events.begin() + m_eventCount};
+}
 
-std::vector<HostGuid> Host::queries() const { return {m_queries.begin(), m_queries.begin() + m_queryCount}; }
+std::vector<HostGuid> Host::queries() const {
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    return {m_queries.begin(), m_queries.begin() + m_queryCount};
+}
 
 void Host::clear_events() {
+    const std::lock_guard<std::mutex> guard(m_mutex);
     m_eventCount = 0;
     m_queryCount = 0;
     m_counts.fill(0);
@@ -258,12 +274,17 @@ void Host::clear_events() {
 void Host::add_memory_file(const std::string& name, const std::uint8_t* data, std::size_t size) {
     HostMedia::MemoryFile m{name, std::make_unique<GuardedBuffer>(size)};
     if (size) std::memcpy(m.bytes->data(), data, size);
+    const std::lock_guard<std::mutex> guard(m_mutex);
     m_media->m_memoryFiles.push_back(std::move(m));
 }
 
-void Host::clear_memory_files() { m_media->m_memoryFiles.clear(); }
+void Host::clear_memory_files() {
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    m_media->m_memoryFiles.clear();
+}
 
 int Host::outstanding() const {
+    const std::lock_guard<std::mutex> guard(m_mutex);
     int n = m_locksHeld;
     for (const auto& s : m_media->m_slots) n += s.used + s.mapped;
     return n;

@@ -1,11 +1,14 @@
 #pragma once
 // The reference host: creates the rendezvous region, serves memory, files and
 // surfaces to the plug-in, counts what it hands out, can be told to fail, and
-// loads the plug-in by path. Used by tests, benchmarks and tools.
+// loads the plug-in by path. Used by tests, benchmarks and tools. Its services
+// may be called from several threads at once, as decodes into different
+// surfaces may run at the same time.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,9 @@ private:
     friend class HostMedia;
     void record_event(Op op, std::int64_t a = 0, std::int64_t b = 0);
     int failure(Op op) const { return m_failCode[static_cast<std::size_t>(op)]; }
+
+    // Held by every service call and every look at what they recorded.
+    mutable std::mutex m_mutex;
 
     platform::Region m_region;
     void* m_module = nullptr;

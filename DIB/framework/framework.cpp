@@ -1,5 +1,6 @@
 #include "framework.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -43,13 +44,15 @@ void trace(const char* format, ...) {
 }
 
 namespace {
-DibMessageHandler g_messageHandler = nullptr;
+// Replaced by one thread while others may be showing a message: each call
+// sees either the old handler or the new one, whole.
+std::atomic<DibMessageHandler> g_messageHandler{nullptr};
 LibraryLink* g_linkChain = nullptr;
 }  // namespace
 
 void show_message(const char* text, const char* caption) {
-    if (g_messageHandler)
-        g_messageHandler(text, caption);
+    if (const DibMessageHandler handler = g_messageHandler.load())
+        handler(text, caption);
     else
         platform_default_message(text, caption);
 }
@@ -92,7 +95,5 @@ int library_link_count(const ExtensionModule& module) {
 }  // namespace dibfw
 
 DibMessageHandler DibSetMessageHandler(DibMessageHandler handler) {
-    DibMessageHandler previous = dibfw::g_messageHandler;
-    dibfw::g_messageHandler = handler;
-    return previous;
+    return dibfw::g_messageHandler.exchange(handler);
 }
