@@ -47,6 +47,23 @@ bool inside(const RowImage& img, std::uint64_t offset, std::uint64_t count) {
     return offset <= img.blockSize && count <= img.blockSize - offset;
 }
 
+// True when `rows` rows of the image's stride fit in its block. A stride of
+// 8191 bytes a pixel times 2^31 pixels times 2^31 rows does not fit 64 bits,
+// so the product is never formed for rows that cannot fit.
+bool rows_fit(const RowImage& img, std::uint64_t rows) {
+    const auto stride = static_cast<std::uint64_t>(img.stride);
+    return stride == 0 || rows <= img.blockSize / stride;
+}
+
+// Where `count` bytes from `column` of row `row` start; false when they do
+// not lie inside the block.
+bool row_span(const RowImage& img, std::uint64_t row, std::uint64_t column, std::uint64_t count,
+              std::uint64_t& offset) {
+    if (!rows_fit(img, row)) return false;
+    offset = row * static_cast<std::uint64_t>(img.stride) + column;  // at most the block size plus 2^44
+    return inside(img, offset, count);
+}
+
 // The header block of a sub-image: a 40-byte header followed by the colour
 // table or the masks, exactly as long as its own GetBILength(). Bytes the
 // source block does not hold read as zero. Null when it cannot be allocated.
@@ -109,11 +126,11 @@ int CDib::BitBlt(CDib* source, POINT sourceOrigin, POINT destOrigin, SIZE extent
     const std::uint64_t column = static_cast<std::uint64_t>(r.left) * bpp;
     const std::uint64_t count = static_cast<std::uint64_t>(r.right - r.left) * bpp;
     for (std::int64_t y = r.top; y < r.bottom; ++y) {
-        const std::uint64_t fromOffset = static_cast<std::uint64_t>(y * from.stride) + column;
-        const std::uint64_t toOffset = static_cast<std::uint64_t>(y * to.stride) + column;
         // Rows climb through both blocks, so the first row that does not fit
         // ends the copy: a short block keeps the rows it holds.
-        if (!inside(from, fromOffset, count) || !inside(to, toOffset, count)) break;
+        std::uint64_t fromOffset = 0, toOffset = 0;
+        const auto row = static_cast<std::uint64_t>(y);
+        if (!row_span(from, row, column, count, fromOffset) || !row_span(to, row, column, count, toOffset)) break;
         // memmove: an image copied onto itself overlaps exactly.
         std::memmove(to.bits + toOffset, from.bits + fromOffset, static_cast<std::size_t>(count));
     }
@@ -135,7 +152,7 @@ int CDib::CreateSubDib(CDib* target, RECT rect) {
     const RowImage src = row_image(m_pBitmapInfo, m_pBits);
     if (!src.addressable) return 0;
     const auto height = static_cast<std::int64_t>(h.height);  // positive: the bounds were not empty
-    if (static_cast<std::uint64_t>(src.stride) * static_cast<std::uint64_t>(height) > src.blockSize) return 0;
+    if (!rows_fit(src, static_cast<std::uint64_t>(height))) return 0;
 
     const std::uint64_t bpp = dib::bytes_per_pixel(h.bitCount);
     const std::uint64_t rowBytes = bpp * static_cast<std::uint64_t>(r.right - r.left);

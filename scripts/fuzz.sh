@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing with libFuzzer (clang, ASan+UBSan), seeded with the
-# third-party corpus, our samples, each target's seeds and its regressions:
+# third-party corpus, our samples, and each target's seeds, corpus and regressions:
 #
 #   scripts/fuzz.sh [-p fuzz|fuzz32] [seconds per target] [target...]
 #
@@ -47,7 +47,7 @@ for t in "${targets[@]}"; do
   rm -rf "$findings"
   mkdir -p "$work" "$findings"
   extra=()
-  for d in "$folder/seeds" "$folder/regressions"; do [ -d "$d" ] && extra+=("$d"); done
+  for d in "$folder/seeds" "$folder/corpus" "$folder/regressions"; do [ -d "$d" ] && extra+=("$d"); done
   echo "== $t ($preset) for ${seconds}s =="
   log=$out/$t.log
   rc=0

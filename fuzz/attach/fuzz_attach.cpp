@@ -7,8 +7,8 @@
 //   bytes 10..13  header block length + 14, taken modulo what follows byte 14;
 //   byte 6        bit 0: no header block, bit 1: no bits block;
 //   from byte 14  the header block, then the bits block (the rest);
-//   last 10 bytes the rectangle and the region copy the operations use
-//                 (they stay part of the bits block as well).
+//   last 40 bytes the rectangle and the region copy the operations use, as
+//                 ten 32-bit numbers (they stay part of the bits block too).
 // Each block is allocated with exactly its length, so ASan sees any byte read
 // or written past it.
 #include <cstdint>
@@ -31,7 +31,7 @@ unsigned char* block(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kPrefix = 14;
-    constexpr std::size_t kParams = 10;
+    constexpr std::size_t kParams = fuzz_support::kParamBytes;
     DibSetMessageHandler(quiet);
 
     std::size_t headerSize = 0;

@@ -8,13 +8,16 @@ namespace fuzz_support {
 
 namespace {
 
-// Small signed values around an image's edges, from the input or fixed.
+// Signed 32-bit coordinates from the input (little-endian), or fixed ones.
 class Params {
 public:
     Params(const std::uint8_t* p, std::size_t n) : m_p(p), m_n(p ? n : 0) {}
     LONG next(LONG fallback) {
-        if (m_at >= m_n) return fallback;
-        return static_cast<signed char>(m_p[m_at++]);
+        if (m_at + 4 > m_n) return fallback;
+        const std::uint32_t v = m_p[m_at] | (m_p[m_at + 1] << 8) | (m_p[m_at + 2] << 16) |
+                                (static_cast<std::uint32_t>(m_p[m_at + 3]) << 24);
+        m_at += 4;
+        return static_cast<LONG>(v);
     }
 
 private:
@@ -103,8 +106,8 @@ void exercise(CDib& dib, const std::uint8_t* params, std::size_t paramCount) {
     RECT rect;
     rect.left = p.next(1);
     rect.top = p.next(1);
-    rect.right = rect.left + p.next(4);
-    rect.bottom = rect.top + p.next(3);
+    rect.right = p.next(5);
+    rect.bottom = p.next(4);
     CDib part;
     dib.CreateSubDib(&part, rect);
     require(blocks_held(dib) == original);

@@ -39,6 +39,10 @@ Blocks blocks_of(const unsigned char* header, const unsigned char* bits);
 
 // Every operation that takes `dib` as a source or a target, on images made
 // from it. Aborts when a source changes or a copy differs from its original.
+// `params` holds up to ten little-endian 32-bit coordinates (the rectangle cut
+// out, then the region copy's origins and extent); fixed ones stand in for
+// those it does not hold.
+constexpr std::size_t kParamBytes = 40;
 void exercise(CDib& dib, const std::uint8_t* params, std::size_t paramCount);
 
 }  // namespace fuzz_support

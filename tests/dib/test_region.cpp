@@ -141,7 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
                 rows(0, 1, 0, 4)},
         BltCase{"destination_block_short", 8, 8, 4, 4, 4, 4, 0, 0, kFull, 13, {0, 0}, {0, 0}, {4, 4}, 1,
                 rows(0, 2, 0, 4)},
-        BltCase{"destination_block_empty", 8, 8, 4, 4, 4, 4, 0, 0, kFull, 0, {0, 0}, {0, 0}, {4, 4}, 1, {}}),
+        BltCase{"destination_block_empty", 8, 8, 4, 4, 4, 4, 0, 0, kFull, 0, {0, 0}, {0, 0}, {4, 4}, 1, {}},
+        // 6144 bytes a pixel, 2^24 pixels a row: row 2^29 starts 3 x 2^64 bytes in,
+        // which wraps to 0 in 64 bits. No block holds it, so nothing is copied.
+        BltCase{"row_offset_wraps_64_bits", 49152, 49152, 1 << 24, 0x60000000, 1 << 24, 0x60000000, 0, 0, 64, 64,
+                {0, 1 << 29}, {0, 1 << 29}, {1, 1}, 1, {}}),
     [](const ::testing::TestParamInfo<BltCase>& i) { return std::string(i.param.name); });
 
 TEST(BitBlt, TwoObjectsWithoutImagesCopyNothingAndSucceed) {
@@ -288,7 +292,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"core_header", os2_header(), 16, {0, 0, 4, 4}},
                       // 4 x 0x40000000 bytes a row: no block can hold it, and nothing is allocated.
                       RefusalCase{"row_overflows_32_bits", header_block(header(32, 0x40000000, 1)), 64,
-                                  {0, 0, 0x40000000, 1}}),
+                                  {0, 0, 0x40000000, 1}},
+                      // Rows of 6144 x 2^24 bytes, 0x60000000 of them: 9 x 2^68 bytes, 0 in
+                      // 64 bits. Found by fuzzing: it once allocated 0 bytes and copied 2^36.
+                      RefusalCase{"rows_times_stride_wrap_64_bits", header_block(header(49152, 1 << 24, 0x60000000)),
+                                  13, {0, 0, 1 << 24, 0x60000000}}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 TEST(CreateSubDib, ObjectAsItsOwnTargetEndsEmpty) {
