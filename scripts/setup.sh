@@ -3,8 +3,9 @@
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# g++-multilib: the 32-bit (i686) build with its sanitizer runtimes.
 for p in g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-         g++-mingw-w64-i686 wine wine32:i386 binutils-mingw-w64-i686 python3; do
+         g++-multilib g++-mingw-w64-i686 wine wine32:i386 binutils-mingw-w64-i686 python3; do
   have "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
