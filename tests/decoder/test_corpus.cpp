@@ -25,21 +25,27 @@ std::size_t visible_length(std::size_t size) {
 
 // The files whose decode differs from the one with the table and the rows
 // at fixed places, and how. Every other file of the corpus decodes exactly
-// as before.
+// as before. The run-length files change on the 32-bit build only: there the
+// view reaches to the end of the file's last page, so the rows that the old
+// places gave lay in it (zeros past the file's end) and were decoded.
 struct Change {
     const char* file;
+    bool only32;
     const char* what;
 };
 constexpr Change kChanged[] = {
-    {"extra/pal8-gap-after-palette.bmp", "rows from bfOffBits 1115, not 1078: right pixels instead of shifted ones"},
-    {"image-rs/good/V4_24_Bit.bmp", "rows from bfOffBits 122, not 54: right pixels instead of garbage"},
-    {"image-rs/good/V5_24_Bit.bmp", "rows from bfOffBits 138, not 54: right pixels instead of garbage"},
+    {"extra/pal8-gap-after-palette.bmp", false, "0 -> 0: rows from bfOffBits 1115, not 1078"},
+    {"image-rs/good/V4_24_Bit.bmp", false, "0 -> 0: rows from bfOffBits 122, not 54"},
+    {"image-rs/good/V5_24_Bit.bmp", false, "0 -> 0: rows from bfOffBits 138, not 54"},
+    {"image-rs/questionable/imagemagick_invalid_run_length_issue_2321.bmp", true,
+     "0 -> -1: RLE8, no longer read as rows"},
+    {"image-rs/questionable/rle_overflow.bmp", true, "0 -> -1: RLE8, no longer read as rows"},
 };
 
-bool listed_as_changed(const std::string& rel) {
+const Change* listed_change(const std::string& rel) {
     for (const Change& c : kChanged)
-        if (rel == c.file) return true;
-    return false;
+        if (rel == c.file && (kAbi32 || !c.only32)) return &c;
+    return nullptr;
 }
 
 class Corpus : public PluginTest, public ::testing::WithParamInterface<std::string> {
@@ -96,7 +102,10 @@ TEST_P(Corpus, DecodesLikeTheModel) {
         changed |= run(path, file, w + 5, h + 3, 7, format, {3, 2, w / 2 + 1, h / 2 + 1, w / 4, h / 3}).changed;
         changed |= run(path, file, w, h, 2, format, {-3, -2, 0, 0, 0, 0}).changed;
     }
-    EXPECT_EQ(changed, listed_as_changed(GetParam())) << "decodes differently from before";
+    const Change* listed = listed_change(GetParam());
+    EXPECT_EQ(changed, listed != nullptr) << (listed ? "listed as changed, but decodes as before: "
+                                                     : "decodes differently from before")
+                                          << (listed ? listed->what : "");
 }
 
 std::string test_name_of(std::string n) {
