@@ -34,6 +34,8 @@ bool callable_here(const void* object, std::size_t slot);
 // loader lock.
 bool memory_readable(const void* at, std::size_t bytes);
 bool memory_executable(const void* at);
+// Linux without /proc: whether the system can read the bytes (up to a page).
+bool readable_by_the_system(const void* at, std::size_t bytes);
 
 // Bytes readable from view->data on, as far as this platform can tell
 // (posix_view.cpp, win32_view.cpp).
