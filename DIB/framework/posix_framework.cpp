@@ -113,6 +113,7 @@ bool File::open(const char* path, Mode mode) {
 }
 
 bool File::open_replace(const char* path) {
+    if (*path == '\0') return false;
     std::string target = path;
     if (!follow_links(target)) return false;
     struct stat old;

@@ -25,20 +25,26 @@ TEST(SaveReplace, LeavesOnlyTheTargetInTheFolder) {
     }
 }
 
-// A folder where the file should go: refused as before, with the message.
-TEST(SaveReplace, FolderAsTargetShowsTheMessage) {
+// Paths that name no file which could be created: refused as before, with
+// the message, and nothing is left in the folder.
+TEST(SaveReplace, PathsThatCannotBeCreatedShowTheMessage) {
     TempDir tmp;
-    MessageCapture messages;
-    const std::string p = tmp.path("folder.bmp");
-    std::filesystem::create_directory(p);
-    CDib dib;
-    make_small_picture(dib);
-    EXPECT_EQ(dib.SaveDib2File(p.c_str()), 0);
-    EXPECT_TRUE(std::filesystem::is_directory(p));
-    EXPECT_EQ(names_in(tmp.dir()), std::vector<std::string>{"folder.bmp"});
-    EXPECT_EQ(names_in(p), std::vector<std::string>{});
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].first, kCannotOpenGbk);
+    std::filesystem::create_directory(tmp.path("folder.bmp"));
+    ASSERT_TRUE(write_file(tmp.path("file.bmp"), pattern(10)));
+    const std::vector<std::string> names = {"file.bmp", "folder.bmp"};
+    for (const std::string& p : {tmp.path("folder.bmp"), std::string(), tmp.path("file.bmp/x.bmp"),
+                                 tmp.path("missing/x.bmp")}) {
+        SCOPED_TRACE("path '" + p + "'");
+        MessageCapture messages;
+        CDib dib;
+        make_small_picture(dib);
+        EXPECT_EQ(dib.SaveDib2File(p.c_str()), 0);
+        EXPECT_EQ(names_in(tmp.dir()), names);
+        EXPECT_EQ(names_in(tmp.path("folder.bmp")), std::vector<std::string>{});
+        EXPECT_EQ(read_file(tmp.path("file.bmp")), pattern(10));
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].first, kCannotOpenGbk);
+    }
 }
 
 // Someone else's file that happens to look like ours is left alone.
