@@ -29,7 +29,7 @@ public:
     File& operator=(const File&) = delete;
 
     // Read: the file must exist. Replace: the target may be missing; a target
-    // that cannot be written, or a folder that cannot hold it, gives false.
+    // the caller may not write, a folder, or a missing folder gives false.
     // A full disk raises DibFileError, as a write to it would.
     bool open(const char* path, Mode mode);
     // Bytes read, fewer than asked only at the end of the file.
