@@ -66,9 +66,8 @@ int CDib::Convert16To24(CDib* target) {
 
     // Any other layout gives a black image of the same size.
     const bmp::ByteView info = dib::block_view(m_pBitmapInfo);
-    // A zero width has no pixels and empty rows: however tall the picture,
-    // there is no row to visit.
-    if (size != 0 && info.u32(kRedMaskOffset) == kRed565) {
+    // Rows of no pixels need no pass: a zero width may come with 2^31 rows.
+    if (width != 0 && info.u32(kRedMaskOffset) == kRed565) {
         const unsigned char* src = m_pBits;
         unsigned char* dst = bits;
         for (std::uint64_t i = 0; i < rows; ++i, src += srcStride, dst += stride) {

@@ -9,10 +9,20 @@ ModuleState& module_state() {
     return state;
 }
 
+bool callable_here(const void* object, std::size_t slot) {
+    if (!memory_readable(object, sizeof(void*))) return false;
+    const void* const* table = *static_cast<const void* const* const*>(object);
+    if (!memory_readable(table, (slot + 1) * sizeof(void*))) return false;
+    return memory_executable(table[slot]);
+}
+
 BindFault bind_host(RendezvousRecord& record) {
     ModuleState& s = module_state();
     _IHost* root = record.root;
     if (!root) return BindFault::NullRoot;
+    // The root is only an address some process wrote; following a foreign one
+    // would fault inside the loader. Slot 2 is QueryService.
+    if (!callable_here(root, 2)) return BindFault::ForeignRoot;
     s.root = root;
 
     // Each pointer starts null so that a host which answers nothing leaves a

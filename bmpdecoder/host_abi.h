@@ -19,6 +19,11 @@ constexpr bool kAbi32 = sizeof(void*) == 4;
 constexpr std::size_t abi_offset(std::size_t at32, std::size_t at64) { return kAbi32 ? at32 : at64; }
 
 constexpr char kRendezvousName[] = "_pbydd_kjhkex_fgokzn_26";
+// Hosts hold this machine-wide lock (a named mutex on Windows, an advisory
+// lock on a file beside the region elsewhere) from creating the region until
+// they have read the codec and removed the region again, so that no two hosts
+// ever share the one name. The plug-in never takes it.
+constexpr char kAttachLockName[] = "_pbydd_kjhkex_fgokzn_26.lock";
 
 // At the start of the rendezvous region.
 struct RendezvousRecord {

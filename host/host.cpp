@@ -1,8 +1,12 @@
 #include "host.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace refhost {
 
@@ -68,6 +72,8 @@ std::uint64_t Surface::hash() const {
 // ---- Services ----------------------------------------------------------------------
 
 int HostRoot::QueryService(HostGuid id, void** service) {
+    // The hook runs first and unguarded: it may look at the host itself.
+    if (m_host.m_queryHook) m_host.m_queryHook(m_host.m_queryHookContext);
     const std::lock_guard<std::mutex> guard(m_host.m_mutex);
     m_host.record_event(Op::Query);
     if (m_host.m_queryCount < m_host.m_queries.size()) m_host.m_queries[m_host.m_queryCount++] = id;
@@ -226,9 +232,101 @@ Host::~Host() {
     destroy_region();
 }
 
+const char* describe(AttachStatus status) {
+    switch (status) {
+    case AttachStatus::Attached: return "the plug-in is attached";
+    case AttachStatus::Busy: return "another program is loading the decoder";
+    case AttachStatus::LockFailed: return "cannot take the attach lock";
+    case AttachStatus::RegionInUse: return "the rendezvous region belongs to another program";
+    case AttachStatus::NoRegion: return "cannot create the rendezvous region";
+    case AttachStatus::NotLoaded: return "the plug-in did not load";
+    case AttachStatus::NoCodec: return "the plug-in published no codec";
+    }
+    return "unknown attach status";
+}
+
+namespace {
+
+// Hosts of one process queue here before the machine-wide lock, which on
+// Windows a thread may take again and again: a second host on the thread
+// that holds it would attach inside the first one's attach. It answers busy
+// at once instead.
+class ProcessGate {
+public:
+    bool take(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_held && m_owner == std::this_thread::get_id()) return false;
+        if (!m_free.wait_until(lock, deadline, [this] { return !m_held; })) return false;
+        m_held = true;
+        m_owner = std::this_thread::get_id();
+        return true;
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_held = false;
+            m_owner = std::thread::id();
+        }
+        m_free.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    bool m_held = false;
+    std::thread::id m_owner;
+};
+
+ProcessGate& process_gate() {
+    static ProcessGate gate;
+    return gate;
+}
+
+}  // namespace
+
+AttachStatus Host::take_lock() {
+    if (m_lockHeld) return AttachStatus::Attached;
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    if (!process_gate().take(deadline)) return AttachStatus::Busy;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+    switch (platform::attach_lock_take(m_lock, static_cast<std::uint32_t>(left > 0 ? left : 0))) {
+    case platform::LockTaken::Taken:
+        break;
+    case platform::LockTaken::TimedOut:
+        process_gate().release();
+        return AttachStatus::Busy;
+    case platform::LockTaken::Failed:
+        process_gate().release();
+        return AttachStatus::LockFailed;
+    }
+    m_lockHeld = true;
+    platform::region_remove_stale();
+    return AttachStatus::Attached;
+}
+
+void Host::release_lock() {
+    if (!m_lockHeld) return;
+    platform::attach_lock_release(m_lock);
+    process_gate().release();
+    m_lockHeld = false;
+}
+
 bool Host::create_region() {
     if (m_region.view) return true;
-    if (!platform::region_create(m_region, 4096)) return false;
+    if ((m_last = take_lock()) != AttachStatus::Attached) return false;
+    switch (platform::region_create(m_region, 4096)) {
+    case platform::RegionMade::Created:
+        break;
+    case platform::RegionMade::InUse:
+        m_last = AttachStatus::RegionInUse;
+        release_lock();
+        return false;
+    case platform::RegionMade::Failed:
+        m_last = AttachStatus::NoRegion;
+        release_lock();
+        return false;
+    }
     std::memset(m_region.view, 0, sizeof(RendezvousRecord));
     for (int i = 0; i < 20; ++i) record()->host[i] = static_cast<std::uint8_t>(0xC0 + i);
     record()->root = &m_root;
@@ -236,17 +334,36 @@ bool Host::create_region() {
     return true;
 }
 
-void Host::destroy_region() { platform::region_destroy(m_region); }
+void Host::destroy_region() {
+    platform::region_destroy(m_region);
+    release_lock();
+}
 
 bool Host::load(const std::string& path) {
-    if (m_module) return codec() != nullptr;
+    if (m_module) return m_codec != nullptr;
+    // Loading attaches the plug-in to whatever region exists: never while
+    // another host's attach is running.
+    const bool tookLock = !m_lockHeld;
+    if (tookLock && (m_last = take_lock()) != AttachStatus::Attached) return false;
     m_module = platform::module_load(path.c_str());
-    return m_module && codec();
+    m_codec = m_module && record() ? record()->codec : nullptr;
+    m_last = !m_module ? AttachStatus::NotLoaded : !m_codec ? AttachStatus::NoCodec : AttachStatus::Attached;
+    if (tookLock) release_lock();
+    return m_last == AttachStatus::Attached;
+}
+
+AttachStatus Host::attach(const std::string& path) {
+    if (m_module) return m_codec ? AttachStatus::Attached : AttachStatus::NoCodec;
+    const bool ok = create_region() && load(path);
+    const AttachStatus status = ok ? AttachStatus::Attached : m_last;
+    destroy_region();
+    return m_last = status;
 }
 
 void Host::unload() {
     if (m_module) platform::module_unload(m_module);
     m_module = nullptr;
+    m_codec = nullptr;
 }
 
 void Host::record_event(Op op, std::int64_t a, std::int64_t b) {

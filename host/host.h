@@ -1,9 +1,9 @@
 #pragma once
-// The reference host: creates the rendezvous region, serves memory, files and
-// surfaces to the plug-in, counts what it hands out, can be told to fail, and
-// loads the plug-in by path. Used by tests, benchmarks and tools. Its services
-// may be called from several threads at once, as decodes into different
-// surfaces may run at the same time.
+// The reference host: loads the plug-in by path under the attach lock, serves
+// memory, files and surfaces to it, counts what it hands out and can be told
+// to fail. Used by tests, benchmarks and tools. Its services may be called
+// from several threads at once, as decodes into different surfaces may run
+// at the same time.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -145,6 +145,13 @@ private:
     std::vector<MemoryFile> m_memoryFiles;
 };
 
+// How an attach ended.
+enum class AttachStatus { Attached, Busy, LockFailed, RegionInUse, NoRegion, NotLoaded, NoCodec };
+const char* describe(AttachStatus status);
+
+// How long a host waits for another program's attach to end.
+constexpr std::uint32_t kDefaultAttachTimeoutMs = 5000;
+
 class Host {
 public:
     Host();
@@ -152,17 +159,35 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // The region, with the root written at its place.
+    // The way to load the plug-in when other programs may be doing the same:
+    // under the machine-wide attach lock, create the region, load the
+    // plug-in, take the codec and remove the region; then let go. Waits at
+    // most the attach timeout for another program's attach (Busy after it).
+    AttachStatus attach(const std::string& path);
+    void set_attach_timeout(std::uint32_t ms) { m_timeoutMs = ms; }
+
+    // The steps one by one, for tests that look at the region. create_region
+    // takes the attach lock and holds it until destroy_region; load takes it
+    // for the load alone when it is not held. False: last_status() says why.
     bool create_region();
     void destroy_region();
     RendezvousRecord* record() { return static_cast<RendezvousRecord*>(m_region.view); }
     int region_foreign_users() { return platform::region_foreign_users(m_region); }
+    bool load(const std::string& path);  // true when it loaded and published a codec
+    AttachStatus last_status() const { return m_last; }
+    bool holds_attach_lock() const { return m_lockHeld; }
 
-    // Loads the plug-in: true when it loaded and published a codec.
-    bool load(const std::string& path);
     bool loaded() const { return m_module != nullptr; }
     void unload();
-    _ICodec* codec() { return record() ? record()->codec : nullptr; }
+    // The codec the plug-in published when it was loaded, until unload.
+    _ICodec* codec() { return m_codec; }
+
+    // Called at each QueryService before it answers (tests stop a host in
+    // the middle of an attach with it).
+    void on_query(void (*hook)(void* context), void* context) {
+        m_queryHook = hook;
+        m_queryHookContext = context;
+    }
 
     // Services and what was asked of them.
     _IHost* root() { return &m_root; }
@@ -191,8 +216,18 @@ private:
     // Held by every service call and every look at what they recorded.
     mutable std::mutex m_mutex;
 
+    AttachStatus take_lock();
+    void release_lock();
+
     platform::Region m_region;
+    platform::AttachLock m_lock;
+    bool m_lockHeld = false;
+    std::uint32_t m_timeoutMs = kDefaultAttachTimeoutMs;
+    AttachStatus m_last = AttachStatus::Attached;
     void* m_module = nullptr;
+    _ICodec* m_codec = nullptr;
+    void (*m_queryHook)(void*) = nullptr;
+    void* m_queryHookContext = nullptr;
     HostRoot m_root{*this};
     HostMemory m_memory{*this};
     std::unique_ptr<HostMedia> m_media;

@@ -14,8 +14,27 @@ struct Region {
     std::size_t size = 0;
     std::intptr_t handle = -1;
 };
-bool region_create(Region& r, std::size_t size);
+enum class RegionMade { Created, InUse, Failed };
+// Call with the attach lock held. InUse: a region of that name exists that
+// this host may not remove.
+RegionMade region_create(Region& r, std::size_t size);
 void region_destroy(Region& r);
+// Whether a region of the name exists on the machine.
+bool region_exists();
+// With the attach lock held no host is attaching, so any region of the name
+// was left by a host that died: remove it. (Windows removes such a region
+// itself with the last handle to it.)
+void region_remove_stale();
+
+// The machine-wide lock hosts hold while they attach the plug-in
+// (linux_attach_lock.cpp, win32_attach_lock.cpp). Taken and released on
+// one thread.
+struct AttachLock {
+    std::intptr_t handle = -1;
+};
+enum class LockTaken { Taken, TimedOut, Failed };
+LockTaken attach_lock_take(AttachLock& lock, std::uint32_t timeoutMs);
+void attach_lock_release(AttachLock& lock);
 // How many views of the region other than the host's own are mapped, plus
 // how many handles to it other than the host's are open; -1 if unknown.
 int region_foreign_users(Region& r);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,25 +20,24 @@ std::string shm_name() { return std::string("/") + kRendezvousName; }
 std::string shm_path() { return std::string("/dev/shm/") + kRendezvousName; }
 }  // namespace
 
-bool region_create(Region& r, std::size_t size) {
+RegionMade region_create(Region& r, std::size_t size) {
     const std::string name = shm_name();
-    shm_unlink(name.c_str());  // a region left by a crashed run would hold stale pointers
     const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == EEXIST ? RegionMade::InUse : RegionMade::Failed;
     if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
         close(fd);
         shm_unlink(name.c_str());
-        return false;
+        return RegionMade::Failed;
     }
     void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);  // the mapping keeps the region alive
     if (view == MAP_FAILED) {
         shm_unlink(name.c_str());
-        return false;
+        return RegionMade::Failed;
     }
     r.view = view;
     r.size = size;
-    return true;
+    return RegionMade::Created;
 }
 
 void region_destroy(Region& r) {
@@ -46,6 +46,15 @@ void region_destroy(Region& r) {
     shm_unlink(shm_name().c_str());
     r = Region{};
 }
+
+bool region_exists() {
+    const int fd = shm_open(shm_name().c_str(), O_RDONLY, 0);
+    if (fd < 0) return errno != ENOENT;
+    close(fd);
+    return true;
+}
+
+void region_remove_stale() { shm_unlink(shm_name().c_str()); }
 
 int region_foreign_users(Region& r) {
     const std::string path = shm_path();

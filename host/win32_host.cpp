@@ -12,19 +12,25 @@ HANDLE as_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 std::intptr_t from_handle(HANDLE h) { return reinterpret_cast<std::intptr_t>(h); }
 }  // namespace
 
-bool region_create(Region& r, std::size_t size) {
+RegionMade region_create(Region& r, std::size_t size) {
     HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size),
                                   kRendezvousName);
-    if (!h) return false;
+    if (!h) return RegionMade::Failed;
+    // Under the attach lock an existing mapping can only belong to a program
+    // that is still running and does not take the lock: leave it alone.
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(h);
+        return RegionMade::InUse;
+    }
     void* view = MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (!view) {
         CloseHandle(h);
-        return false;
+        return RegionMade::Failed;
     }
     r.view = view;
     r.size = size;
     r.handle = from_handle(h);
-    return true;
+    return RegionMade::Created;
 }
 
 void region_destroy(Region& r) {
@@ -33,6 +39,16 @@ void region_destroy(Region& r) {
     CloseHandle(as_handle(r.handle));
     r = Region{};
 }
+
+bool region_exists() {
+    HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, kRendezvousName);
+    if (!h) return false;
+    CloseHandle(h);
+    return true;
+}
+
+// The system ends a mapping with its last handle, also when a process dies.
+void region_remove_stale() {}
 
 // The system keeps a named mapping while any handle or view of it exists:
 // let go of the host's own and see whether the name still opens. The region
@@ -46,7 +62,7 @@ int region_foreign_users(Region& r) {
     HANDLE other = OpenFileMappingA(FILE_MAP_READ, FALSE, kRendezvousName);
     const int users = other ? 1 : 0;
     if (other) CloseHandle(other);
-    if (region_create(r, size)) std::memcpy(r.view, saved, sizeof saved);
+    if (region_create(r, size) == RegionMade::Created) std::memcpy(r.view, saved, sizeof saved);
     return users;
 }
 

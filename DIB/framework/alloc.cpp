@@ -2,6 +2,7 @@
 // so that DibSize can tell it; the prefix keeps the block 16-byte aligned.
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "Dibdll.h"
 
@@ -11,6 +12,9 @@ static_assert(kPrefix >= sizeof(DWORD), "the prefix holds the size");
 }  // namespace
 
 unsigned char* DibAlloc(DWORD bytes) {
+    // Where size_t is 32 bits, the prefix can carry the total past its top:
+    // the block would be a few bytes while DibSize tells nearly 4 GiB.
+    if (bytes > std::numeric_limits<std::size_t>::max() - kPrefix) return nullptr;
     void* raw = std::malloc(kPrefix + static_cast<std::size_t>(bytes));
     if (!raw) return nullptr;
     auto* base = static_cast<unsigned char*>(raw);

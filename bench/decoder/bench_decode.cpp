@@ -47,8 +47,10 @@ struct Setup {
         std::filesystem::create_directories(dir);
         rgb24 = write_bmp(dir, "rgb24.bmp", 24);
         pal8 = write_bmp(dir, "pal8.bmp", 8);
-        if (!host.create_region() || !host.load(std::string(BMPK_PLUGIN_DIR) + "/" + refhost::plugin_file_name())) {
-            std::fprintf(stderr, "cannot load the plug-in\n");
+        const refhost::AttachStatus status =
+            host.attach(std::string(BMPK_PLUGIN_DIR) + "/" + refhost::plugin_file_name());
+        if (status != refhost::AttachStatus::Attached) {
+            std::fprintf(stderr, "cannot load the plug-in: %s\n", refhost::describe(status));
             std::exit(1);
         }
     }

@@ -14,8 +14,8 @@ namespace {
 refhost::Host& host() {
     static refhost::Host* h = [] {
         auto* made = new refhost::Host();
-        if (!made->create_region() ||
-            !made->load(std::string(BMPK_PLUGIN_DIR) + "/" + refhost::plugin_file_name()))
+        if (made->attach(std::string(BMPK_PLUGIN_DIR) + "/" + refhost::plugin_file_name()) !=
+            refhost::AttachStatus::Attached)
             std::abort();
         return made;
     }();

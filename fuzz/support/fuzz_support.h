@@ -20,10 +20,6 @@ bool write_file(const std::string& path, const std::uint8_t* data, std::size_t s
 // Draws the image unscaled, banded and stretched into a small device context.
 void paint(CDib& dib);
 
-// A save may legitimately write up to 2 GiB of zeros for a tiny hostile
-// header; only modest ones are worth the fuzzer's time.
-bool save_is_modest(CDib& dib);
-
 // Both blocks of an object, exactly as DibSize says.
 struct Blocks {
     std::vector<unsigned char> header;

@@ -19,11 +19,26 @@ extern const bool kViewsAreExact;
 long global_allocations();
 long global_deletes();
 
+// Whether a region of the rendezvous name exists while no host is attaching:
+// looked at with the attach lock held, since other hosts may run beside the
+// test and their live regions come and go.
+inline bool region_left_over() {
+    refhost::platform::AttachLock lock;
+    if (refhost::platform::attach_lock_take(lock, refhost::kDefaultAttachTimeoutMs) !=
+        refhost::platform::LockTaken::Taken) {
+        ADD_FAILURE() << "cannot take the attach lock";
+        return false;
+    }
+    const bool exists = refhost::platform::region_exists();
+    refhost::platform::attach_lock_release(lock);
+    return exists;
+}
+
 class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.create_region());
-        ASSERT_TRUE(host.load(plugin_path())) << "loading " << plugin_path();
+        const refhost::AttachStatus status = host.attach(plugin_path());
+        ASSERT_EQ(status, refhost::AttachStatus::Attached) << plugin_path() << ": " << refhost::describe(status);
         codec = host.codec();
         host.clear_events();
     }

@@ -50,10 +50,8 @@ TEST(ThreadsPlugin, DifferentFilesIntoDifferentSurfacesAtOnce) {
     // runtime keeps exit-list entries of modules unloaded before then and
     // would call into unmapped code at exit.
     static refhost::Host& host = *new refhost::Host();
-    ASSERT_TRUE(host.create_region());
-    ASSERT_TRUE(host.load(decoder_test::plugin_path()));
+    ASSERT_EQ(host.attach(decoder_test::plugin_path()), refhost::AttachStatus::Attached);
     _ICodec* codec = host.codec();
-    host.destroy_region();  // needed only while the plug-in attaches
 
     std::vector<Job> jobs;
     for (int i = 0; i < 6; ++i) {

@@ -1,5 +1,7 @@
 // bmpdecode: a host program of the decoder plug-in, built on the reference host.
 //
+//   bmpdecode [--wait MS] COMMAND ...        wait at most MS milliseconds for
+//                                            another program's attach (default 5000)
 //   bmpdecode info FILE...                   GetImageInfo of each file
 //   bmpdecode decode IN OUT [argb|gray|alpha] [destX destY width height srcX srcY]
 //                                            DecodeImage into a surface of the
@@ -7,8 +9,8 @@
 //   bmpdecode samples INDIR OUTDIR           info and whole-picture decodes of
 //                                            every .bmp of a folder
 //
-// The plug-in is loaded from the program's own folder. Only one program that
-// hosts the plug-in may run at a time: the rendezvous region's name is fixed.
+// The plug-in is loaded from the program's own folder, under the attach lock
+// that all hosts share, so any number of these may run at once.
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -31,9 +33,11 @@ namespace {
 
 int usage() {
     std::fputs(
-        "usage: bmpdecode info FILE...\n"
-        "       bmpdecode decode IN OUT [argb|gray|alpha] [destX destY width height srcX srcY]\n"
-        "       bmpdecode samples INDIR OUTDIR\n"
+        "usage: bmpdecode [--wait MS] info FILE...\n"
+        "       bmpdecode [--wait MS] decode IN OUT [argb|gray|alpha] [destX destY width height srcX srcY]\n"
+        "       bmpdecode [--wait MS] samples INDIR OUTDIR\n"
+        "--wait: how long to wait for another program that is loading the decoder\n"
+        "(milliseconds, default 5000).\n"
         "argb: a 32-bit surface cleared to 0; alpha: a 32-bit surface filled with\n"
         "ff a0 60 20 (alpha, red, green, blue) first; gray: an 8-bit surface cleared to 0.\n",
         stderr);
@@ -69,17 +73,17 @@ bool parse_i32(const char* s, std::int32_t* v) {
 
 class PluginHost {
 public:
-    bool start() {
+    bool start(std::uint32_t waitMs) {
         const std::string path = bmpdecode::program_dir() + "/" + refhost::plugin_file_name();
-        if (!m_host.create_region()) {
-            std::fprintf(stderr, "cannot create the rendezvous region\n");
-            return false;
-        }
-        if (!m_host.load(path)) {
-            std::fprintf(stderr, "%s: not loaded, or published no codec\n", path.c_str());
-            return false;
-        }
-        return true;
+        m_host.set_attach_timeout(waitMs);
+        const refhost::AttachStatus status = m_host.attach(path);
+        if (status == refhost::AttachStatus::Attached) return true;
+        if (status == refhost::AttachStatus::Busy)
+            std::fprintf(stderr, "bmpdecode: %s (waited %lu ms)\n", refhost::describe(status),
+                         static_cast<unsigned long>(waitMs));
+        else
+            std::fprintf(stderr, "bmpdecode: %s: %s\n", path.c_str(), refhost::describe(status));
+        return false;
     }
     _ICodec* codec() { return m_host.codec(); }
 
@@ -194,9 +198,9 @@ std::uint32_t le32(const unsigned char* p) {
     return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-// An uncompressed bottom-up 8- or 24-bit file with a 40-byte header, its
-// colour table right after it, and all its rows in the file: one the plug-in
-// must decode.
+// An uncompressed bottom-up 8- or 24-bit file with a header of 40 bytes or
+// more, its colour table right after it, its rows at bfOffBits at or after
+// the table's end, and all its rows in the file: one the plug-in must decode.
 bool ordinary_file(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     unsigned char h[54] = {};
@@ -205,10 +209,10 @@ bool ordinary_file(const fs::path& path) {
     const auto width = static_cast<std::int32_t>(le32(h + 18)), height = static_cast<std::int32_t>(le32(h + 22));
     const unsigned planes = h[26] | h[27] << 8, bits = h[28] | h[29] << 8;
     const std::uint32_t compression = le32(h + 30);
-    if (h[0] != 'B' || h[1] != 'M' || size != 40 || planes != 1 || compression != 0) return false;
+    if (h[0] != 'B' || h[1] != 'M' || size < 40 || planes != 1 || compression != 0) return false;
     if ((bits != 8 && bits != 24) || width <= 0 || height <= 0) return false;
     const std::uint64_t entries = bits == 8 ? (clrUsed ? clrUsed : 256) : clrUsed;
-    if (offBits != 54 + 4 * entries) return false;
+    if (offBits < 14 + std::uint64_t{size} + 4 * entries) return false;
     const std::uint64_t stride = (std::uint64_t{static_cast<std::uint32_t>(width)} * (bits / 8) + 3) & ~std::uint64_t{3};
     std::error_code ec;
     const std::uintmax_t length = fs::file_size(path, ec);
@@ -259,6 +263,14 @@ int samples_command(_ICodec* codec, const std::string& inDir, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::uint32_t waitMs = refhost::kDefaultAttachTimeoutMs;
+    if (argc >= 3 && std::string(argv[1]) == "--wait") {
+        std::int32_t ms = 0;
+        if (!parse_i32(argv[2], &ms) || ms < 0) return usage();
+        waitMs = static_cast<std::uint32_t>(ms);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2) return usage();
     const std::string cmd = argv[1];
     const bool known = (cmd == "info" && argc >= 3) || (cmd == "decode" && (argc == 4 || argc == 5 || argc == 11)) ||
@@ -266,7 +278,7 @@ int main(int argc, char** argv) {
     if (!known) return usage();
     try {
         PluginHost host;
-        if (!host.start()) return 2;
+        if (!host.start(waitMs)) return 2;
         if (cmd == "info") return info_command(host.codec(), argc, argv);
         if (cmd == "decode") return decode_command(host.codec(), argc, argv);
         return samples_command(host.codec(), argv[2], argv[3]);
