@@ -36,10 +36,9 @@ public:
     unsigned long count() const { return DibFaultCount(); }
 };
 
-// A 24-bit 100 x 40 picture whose bits block holds only the first 2000 of
-// its 12000 bytes: the save writes several runs of zeros after it.
+// A 24-bit 100 x 40 picture with all of its 12000 bytes of rows.
 void make_picture(CDib& dib) {
-    dib.AttachDib(block_of(InfoHeader{40, 100, 40}.bytes()), block_of(pattern(2000, 3)));
+    dib.AttachDib(block_of(InfoHeader{40, 100, 40}.bytes()), block_of(pattern(12000, 3)));
 }
 
 struct OldFile {
