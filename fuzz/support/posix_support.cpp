@@ -2,7 +2,7 @@
 // the software device context.
 #include <unistd.h>
 
-#include "DibGdi.h"
+#include "posix_DibGdi.h"
 #include "fuzz_support.h"
 
 namespace fuzz_support {
