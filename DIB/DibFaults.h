@@ -23,7 +23,6 @@ enum class DibFaultSite : unsigned {
     FileRead = 1u << 5,    // one read call
     FileLength = 1u << 6,  // asking an open file for its length
     Alloc = 1u << 7,       // one DibAlloc call: null, as when the memory is not there
-    Everything = (1u << 8) - 1,
 };
 static_assert(sizeof(DibFaultSite) == 4, "passed by value across the library boundary");
 
