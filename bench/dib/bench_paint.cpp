@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "DibGdi.h"
+#include "posix_DibGdi.h"
 #include "Dibdll.h"
 
 namespace {

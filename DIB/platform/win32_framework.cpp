@@ -2,8 +2,8 @@
 #include <atomic>
 #include <string>
 
-#include "faults.h"
-#include "framework.h"
+#include "framework/faults.h"
+#include "platform/platform.h"
 
 namespace dibfw {
 

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <string>
 
-#include "DibTrace.h"
-#include "faults.h"
-#include "framework.h"
+#include "posix_DibTrace.h"
+#include "framework/faults.h"
+#include "platform/platform.h"
 
 namespace dibfw {
 
