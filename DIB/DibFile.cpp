@@ -143,10 +143,9 @@ SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
     return out;
 }
 
-}  // namespace
-
-int CDib::LoadFile2Dib(const char* path) {
-    Empty();
+// Reads the file at path into two new blocks stored in header and bits,
+// which are null on entry: 1, or 0 with both null again.
+int load_blocks(const char* path, unsigned char*& header, unsigned char*& bits) {
     dibfw::File file;
     if (!file.open(path, dibfw::File::Mode::Read)) {
         dibfw::show_message(kCannotOpen, kCaption);
@@ -169,20 +168,34 @@ int CDib::LoadFile2Dib(const char* path) {
         return 0;
     }
     const auto headerSize = static_cast<DWORD>(offBits - bmp::file_header::kLength);
-    m_pBitmapInfo = DibAlloc(headerSize);
-    if (!m_pBitmapInfo) return 0;
-    read_block(file, m_pBitmapInfo, headerSize);
+    header = DibAlloc(headerSize);
+    if (!header) return 0;
+    read_block(file, header, headerSize);
 
     const auto bitsSize = static_cast<DWORD>(length - offBits);
-    m_pBits = DibAlloc(bitsSize);
-    if (!m_pBits) {
-        DibFree(m_pBitmapInfo);
-        m_pBitmapInfo = nullptr;
+    bits = DibAlloc(bitsSize);
+    if (!bits) {
+        DibFree(header);
+        header = nullptr;
         return 0;
     }
-    read_block(file, m_pBits, bitsSize);
+    read_block(file, bits, bitsSize);
     file.close();
     return 1;
+}
+
+}  // namespace
+
+int CDib::LoadFile2Dib(const char* path) {
+    Empty();
+    // A file error ends the load with the object empty, as every other
+    // failure does: its blocks would hold bytes that were never read.
+    try {
+        return load_blocks(path, m_pBitmapInfo, m_pBits);
+    } catch (...) {
+        Empty();
+        throw;
+    }
 }
 
 int CDib::SaveDib2File(const char* path) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Dibdll.h"
+#include "faults.h"
 
 namespace {
 constexpr std::size_t kPrefix = 16;
@@ -12,6 +13,8 @@ static_assert(kPrefix >= sizeof(DWORD), "the prefix holds the size");
 }  // namespace
 
 unsigned char* DibAlloc(DWORD bytes) {
+    dibfw::count_request(bytes);
+    if (dibfw::fault_due(DibFaultSite::Alloc)) return nullptr;
     // Where size_t is 32 bits, the prefix can carry the total past its top:
     // the block would be a few bytes while DibSize tells nearly 4 GiB.
     if (bytes > std::numeric_limits<std::size_t>::max() - kPrefix) return nullptr;
@@ -20,11 +23,14 @@ unsigned char* DibAlloc(DWORD bytes) {
     auto* base = static_cast<unsigned char*>(raw);
     const DWORD size = bytes;
     std::memcpy(base, &size, sizeof size);
+    dibfw::count_held(bytes, true);
     return base + kPrefix;
 }
 
 void DibFree(void* block) {
-    if (block) std::free(static_cast<unsigned char*>(block) - kPrefix);
+    if (!block) return;
+    dibfw::count_held(DibSize(block), false);
+    std::free(static_cast<unsigned char*>(block) - kPrefix);
 }
 
 DWORD DibSize(const void* block) {
