@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bmp_layout.h"
+#include "convert_variants.h"
 #include "host_abi.h"
 
 namespace bmpdec {
@@ -121,7 +122,7 @@ int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std:
     }
 
     const unsigned index = (bitCount >> 4) + (targetFormat == SURFACE_ARGB32 ? 1u : 0u);
-    return RowConverterTable[index](destPixels, srcStart, destX, destY, width, height, pitch,
+    return active_row_converters()[index](destPixels, srcStart, destX, destY, width, height, pitch,
                                     static_cast<std::ptrdiff_t>(stride), table);
 }
 
