@@ -204,9 +204,27 @@ void avx512_lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t
 
 void avx512_gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* columns, std::size_t n,
                      bool stream) {
-    auto body = [row](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
+    // Where 16 columns rise within a window of 16 pixels from the first of
+    // them (an enlargement), one load of that window and a permute replace the
+    // gather; the load takes only the pixels up to the last column.
+    auto sixteen = [row](const std::uint8_t* c) {
+        const __m512i index = get64(c);
+        const __m512i first = _mm512_permutexvar_epi32(_mm512_setzero_si512(), index);
+        const __m512i rel = _mm512_sub_epi32(index, first);
+        const __m512i last = _mm512_permutexvar_epi32(_mm512_set1_epi32(15), rel);
+        const __mmask16 inside = _mm512_cmple_epu32_mask(rel, last);
+        const auto span = static_cast<std::uint32_t>(_mm_extract_epi32(_mm512_extracti32x4_epi32(rel, 3), 3));
+        if (inside == 0xFFFF && span < 16) {
+            const auto at = static_cast<std::size_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(index)));
+            const __m512i window =
+                _mm512_maskz_loadu_epi32(static_cast<__mmask16>((2u << span) - 1), row + 4 * at);
+            return _mm512_permutexvar_epi32(rel, window);
+        }
+        return _mm512_i32gather_epi32(index, row, 4);
+    };
+    auto body = [&](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
         std::size_t i = 0;
-        for (; count - i >= 16; i += 16) put(st, d + 4 * i, _mm512_i32gather_epi32(get64(s + 4 * i), row, 4));
+        for (; count - i >= 16; i += 16) put(st, d + 4 * i, sixteen(s + 4 * i));
         return i;
     };
     auto rest = [row](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {

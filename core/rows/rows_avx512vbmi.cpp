@@ -93,6 +93,7 @@ struct ByteTable {
     __m512i t0, t1, t2, t3;
     explicit ByteTable(const std::uint8_t* table)
         : t0(get64(table)), t1(get64(table + 64)), t2(get64(table + 128)), t3(get64(table + 192)) {}
+    ByteTable(__m512i a, __m512i b, __m512i c, __m512i d) : t0(a), t1(b), t2(c), t3(d) {}
     __m512i operator()(__m512i v) const {
         const __m512i lo = _mm512_permutex2var_epi8(t0, v, t1);  // index bits 0-6
         const __m512i hi = _mm512_permutex2var_epi8(t2, v, t3);
@@ -129,6 +130,79 @@ void lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
     std::size_t i = 0;
     for (; n - i >= 64; i += 64) put_alpha(dst + 4 * i, t(get64(src + i)), 64);
     if (i < n) put_alpha(dst + 4 * i, t(_mm512_maskz_loadu_epi8(first_bytes(n - i), src + i)), n - i);
+}
+
+// 256 32-bit entries as four byte planes, each a ByteTable: the planes are cut
+// out of the table with byte permutes, once per call.
+struct WordTable {
+    ByteTable plane[4];
+    static constexpr Indices channel_indices(int c) {
+        Indices x{};
+        for (int k = 0; k < 32; ++k) x.at[k] = static_cast<unsigned char>(k < 16 ? 4 * k + c : 64 + 4 * (k - 16) + c);
+        return x;
+    }
+    static ByteTable cut(const std::uint8_t* t, int c) {
+        static constexpr Indices kChannel[4] = {channel_indices(0), channel_indices(1), channel_indices(2),
+                                                channel_indices(3)};
+        const __m512i pick = indices(kChannel[c]);
+        __m512i q[4];
+        for (int part = 0; part < 4; ++part) {
+            const std::uint8_t* at = t + 256 * part;  // entries 64 * part ...
+            const __m512i a = _mm512_permutex2var_epi8(get64(at), pick, get64(at + 64));
+            const __m512i b = _mm512_permutex2var_epi8(get64(at + 128), pick, get64(at + 192));
+            q[part] = _mm512_inserti64x4(a, _mm512_castsi512_si256(b), 1);
+        }
+        return ByteTable(q[0], q[1], q[2], q[3]);
+    }
+    explicit WordTable(const std::uint32_t* table)
+        : plane{cut(reinterpret_cast<const std::uint8_t*>(table), 0),
+                cut(reinterpret_cast<const std::uint8_t*>(table), 1),
+                cut(reinterpret_cast<const std::uint8_t*>(table), 2),
+                cut(reinterpret_cast<const std::uint8_t*>(table), 3)} {}
+
+    // The 32-bit entries of 64 indices, 16 to a vector in index order.
+    void operator()(__m512i v, __m512i out[4]) const {
+        const __m512i b0 = plane[0](v), b1 = plane[1](v), b2 = plane[2](v), b3 = plane[3](v);
+        const __m512i lo01 = _mm512_unpacklo_epi8(b0, b1), hi01 = _mm512_unpackhi_epi8(b0, b1);
+        const __m512i lo23 = _mm512_unpacklo_epi8(b2, b3), hi23 = _mm512_unpackhi_epi8(b2, b3);
+        // Lane L of w0..w3: entries 16L + 0-3, 4-7, 8-11, 12-15.
+        const __m512i w0 = _mm512_unpacklo_epi16(lo01, lo23), w1 = _mm512_unpackhi_epi16(lo01, lo23);
+        const __m512i w2 = _mm512_unpacklo_epi16(hi01, hi23), w3 = _mm512_unpackhi_epi16(hi01, hi23);
+        const __m512i t0 = _mm512_shuffle_i64x2(w0, w1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m512i t1 = _mm512_shuffle_i64x2(w2, w3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m512i t2 = _mm512_shuffle_i64x2(w0, w1, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m512i t3 = _mm512_shuffle_i64x2(w2, w3, _MM_SHUFFLE(3, 2, 3, 2));
+        out[0] = _mm512_shuffle_i64x2(t0, t1, _MM_SHUFFLE(2, 0, 2, 0));
+        out[1] = _mm512_shuffle_i64x2(t0, t1, _MM_SHUFFLE(3, 1, 3, 1));
+        out[2] = _mm512_shuffle_i64x2(t2, t3, _MM_SHUFFLE(2, 0, 2, 0));
+        out[3] = _mm512_shuffle_i64x2(t2, t3, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+};
+
+void lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint32_t* table,
+                  bool stream) {
+    if (n < 64) {
+        avx512_lookup8_to32(dst, src, n, table, stream);
+        return;
+    }
+    const WordTable t(table);
+    auto body = [&t](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
+        std::size_t i = 0;
+        for (; count - i >= 64; i += 64) {
+            __m512i out[4];
+            t(get64(s + i), out);
+            for (int k = 0; k < 4; ++k) put(st, d + 4 * i + 64 * k, out[k]);
+        }
+        return i;
+    };
+    auto rest = [&t](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
+        if (!count) return;
+        __m512i out[4];
+        t(_mm512_maskz_loadu_epi8(first_bytes(count), s), out);
+        for (int k = 0; k < 4 && count > 16 * static_cast<std::size_t>(k); ++k)
+            _mm512_mask_storeu_epi32(d + 64 * k, first_words(count - 16 * static_cast<std::size_t>(k)), out[k]);
+    };
+    run_row(dst, src, n, 4, 1, 64, stream, body, rest, fence);
 }
 
 // ---- 5-6-5 -> 24 ------------------------------------------------------------------
@@ -176,7 +250,7 @@ void gray_table(std::uint8_t* gray, const std::uint8_t* colourTable) { tail::gra
 }  // namespace
 
 const Kernels kAvx512VbmiKernels = {
-    Variant::Avx512Vbmi, bgr24_to_bgrx32, lookup8, lookup8_alpha32, avx512_lookup8_to32,
+    Variant::Avx512Vbmi, bgr24_to_bgrx32, lookup8, lookup8_alpha32, lookup8_to32,
     rgb565_to_bgr24, avx512_gather32, avx512_copy, gray_table,
 };
 

@@ -196,6 +196,44 @@ TEST_P(RowKernels, Gather32ReachesTheLastPixel) {
             }
 }
 
+// The column maps of a stretch: enlarged (each source column repeated, the
+// last one reached at the row's end), shrunk, and mirrored.
+TEST_P(RowKernels, Gather32StretchMaps) {
+    struct Map {
+        const char* name;
+        std::int32_t (*column)(std::size_t i, std::size_t n, std::size_t m);
+        std::size_t (*width)(std::size_t n);
+    };
+    const Map maps[] = {
+        {"2x", [](std::size_t i, std::size_t, std::size_t) { return static_cast<std::int32_t>(i / 2); },
+         [](std::size_t n) { return (n + 1) / 2; }},
+        {"1.5x", [](std::size_t i, std::size_t n, std::size_t m) { return static_cast<std::int32_t>(i * m / n); },
+         [](std::size_t n) { return n * 2 / 3 + 1; }},
+        {"17x", [](std::size_t i, std::size_t, std::size_t) { return static_cast<std::int32_t>(i / 17); },
+         [](std::size_t n) { return n / 17 + 1; }},
+        {"half", [](std::size_t i, std::size_t, std::size_t) { return static_cast<std::int32_t>(2 * i + 1); },
+         [](std::size_t n) { return 2 * n + 2; }},
+        {"mirrored 2x", [](std::size_t i, std::size_t, std::size_t m) { return static_cast<std::int32_t>(m - 1 - i / 2); },
+         [](std::size_t n) { return (n + 1) / 2; }},
+    };
+    for (const Map& map : maps)
+        for (std::size_t n : lengths())
+            for (bool stream : {false, true}) {
+                const std::size_t m = map.width(n) ? map.width(n) : 1;
+                const Row row(4 * m, static_cast<std::uint32_t>(n) + 9);
+                std::vector<std::int32_t> columns(n);
+                for (std::size_t i = 0; i < n; ++i) columns[i] = map.column(i, n, m);
+                Target dst(4 * n, 0, 0, 15);
+                Bytes want(4 * n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    ASSERT_LT(static_cast<std::size_t>(columns[i]), m) << map.name;
+                    std::memcpy(&want[4 * i], row.data() + 4 * static_cast<std::size_t>(columns[i]), 4);
+                }
+                k->gather32(dst.data(), row.data(), columns.data(), n, stream);
+                ASSERT_EQ(dst.now(), dst.expect(want)) << map.name << " n " << n << " stream " << stream;
+            }
+}
+
 TEST_P(RowKernels, Copy) {
     for (std::size_t n : lengths())
         for (std::size_t bytes : {n, 4 * n + 3})
