@@ -67,7 +67,8 @@ int CDib::Convert16To24(CDib* target) {
 
     // Any other layout gives a black image of the same size.
     const bmp::ByteView info = dib::block_view(m_pBitmapInfo);
-    if (info.u32(kRedMaskOffset) == kRed565) {
+    // Rows of no pixels need no pass: a zero width may come with 2^31 rows.
+    if (width != 0 && info.u32(kRedMaskOffset) == kRed565) {
         const unsigned char* src = m_pBits;
         unsigned char* dst = bits;
         // The kernels chosen at load give the same bytes as convert_row_565.

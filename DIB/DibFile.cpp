@@ -40,9 +40,51 @@ enum class SaveRefusal { None, NoHeader, HeaderSize, NoBits, ImageSize, FileSize
 
 struct SaveLayout {
     SaveRefusal refusal = SaveRefusal::None;
-    std::uint32_t headerLength = 0;  // GetBILength()
-    std::uint32_t imageSize = 0;
+    std::uint32_t headerLength = 0;  // GetBILength(), or more where the header says more follows
+    std::uint32_t imageSize = 0;     // the pixel bytes the header describes
+    std::uint32_t bitsWritten = 0;   // as many of those as the bits block holds
 };
+
+constexpr std::uint32_t kCoreHeader = 12;  // the old header: 16-bit sizes, 3-byte colours
+
+// The header bytes the header itself says follow it, as a reader finds them.
+struct HeaderPromise {
+    std::uint64_t fixed = 0;  // the header, and the masks behind a 40-byte bit-field header
+    std::uint64_t table = 0;  // the colour table behind those
+};
+
+HeaderPromise promised_header(const unsigned char* header, const dib::HeaderFields& h) {
+    HeaderPromise p;
+    if (h.size == kCoreHeader) {
+        const WORD bits = dib::block_view(header).u16(10);
+        p.fixed = kCoreHeader;
+        p.table = bits >= 1 && bits <= 8 ? 3u << bits : 0u;
+        return p;
+    }
+    p.fixed = h.size;
+    // A longer header holds its masks itself; a 40-byte one has them behind it.
+    if (h.size == bmp::info_header::kLength && h.compression == BI_BITFIELDS &&
+        (h.bitCount == 16 || h.bitCount == 32))
+        p.fixed += 12;
+    // A reader sizes the table by biClrUsed whatever the depth, so a 24-bit
+    // image may carry one that GetBILength() does not count.
+    const std::uint64_t entries = h.clrUsed ? h.clrUsed : (h.bitCount >= 1 && h.bitCount <= 8 ? 1u << h.bitCount : 0u);
+    p.table = 4 * entries;
+    return p;
+}
+
+// The bytes of one row as the file format stores it, or -1 without one:
+// sub-byte pixels have a row length of their own, which WidthBytes() (whole
+// bytes per pixel) reports as 0.
+std::int64_t format_row_bytes(const unsigned char* header, const dib::HeaderFields& h) {
+    if (h.size == kCoreHeader) {
+        const bmp::ByteView v = dib::block_view(header);
+        return (std::int64_t{v.u16(4)} * v.u16(10) + 31) / 32 * 4;
+    }
+    const bool subByte = h.bitCount == 1 || h.bitCount == 2 || h.bitCount == 4;
+    if (subByte && h.compression == BI_RGB && h.width >= 0) return (std::int64_t{h.width} * h.bitCount + 31) / 32 * 4;
+    return -1;
+}
 
 SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
     SaveLayout out;
@@ -51,32 +93,52 @@ SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
         return out;
     }
     const dib::HeaderFields h = dib::read_header(header);
-    out.headerLength = dib::header_length(h.size, h.bitCount, h.compression);
     // Only a colour table or masks cut short are filled with zeros; a header
     // that claims more header bytes than its block holds is not a header.
     if (h.size > DibSize(header)) {
         out.refusal = SaveRefusal::HeaderSize;
         return out;
     }
+    // The masks always go out, filled with zeros if the block lacks them, as
+    // GetBILength() has it for 16 bits. Of a table that GetBILength() does
+    // not count, what the block holds goes out: a hostile biClrUsed must not
+    // turn into gigabytes of zeros, and a reader finds a table as far as the
+    // original had one.
+    const HeaderPromise promise = promised_header(header, h);
+    const std::uint64_t headerLength =
+        std::max({std::uint64_t{dib::header_length(h.size, h.bitCount, h.compression)}, promise.fixed,
+                  std::min<std::uint64_t>(promise.fixed + promise.table, DibSize(header))});
+
     std::int64_t image;
-    if (dib::is_compressed_rle(h.compression)) {
+    if (h.size == kCoreHeader) {
+        image = format_row_bytes(header, h) * dib::block_view(header).u16(6);
+    } else if (dib::is_compressed_rle(h.compression)) {
         image = h.sizeImage;
     } else {
         // Top-down images (negative height) save all their rows.
         const std::int64_t rows = h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height;
-        image = static_cast<std::int64_t>(static_cast<std::int32_t>(dib::width_bytes(h.bitCount, h.width))) * rows;
+        const std::int64_t formatRow = format_row_bytes(header, h);
+        const std::int64_t row = formatRow >= 0
+                                     ? formatRow
+                                     : static_cast<std::int32_t>(dib::width_bytes(h.bitCount, h.width));
+        image = row * rows;
     }
     if (image < 0 || image > std::numeric_limits<std::int32_t>::max()) {
         out.refusal = SaveRefusal::ImageSize;
         return out;
     }
-    if (std::uint64_t{out.headerLength} + bmp::file_header::kLength + static_cast<std::uint64_t>(image) >
+    if (headerLength + bmp::file_header::kLength + static_cast<std::uint64_t>(image) >
         std::numeric_limits<std::uint32_t>::max()) {
         out.refusal = SaveRefusal::FileSize;
         return out;
     }
+    out.headerLength = static_cast<std::uint32_t>(headerLength);
     out.imageSize = static_cast<std::uint32_t>(image);
     if (!bits && out.imageSize != 0) out.refusal = SaveRefusal::NoBits;
+    // Pixels are never invented: a bits block cut short (a truncated file)
+    // saves as the rows it holds, so loading the saved file gives the same
+    // block back, and a tiny block cannot make the save write gigabytes.
+    out.bitsWritten = std::min<std::uint32_t>(out.imageSize, bits ? DibSize(bits) : 0);
     return out;
 }
 
@@ -135,11 +197,12 @@ int CDib::SaveDib2File(const char* path) {
     const std::uint32_t offBits = layout.headerLength + bmp::file_header::kLength;
     unsigned char fileHeader[bmp::file_header::kLength] = {};
     bmp::store_u16(fileHeader + bmp::file_header::kType, bmp::file_header::kSignature);
-    bmp::store_u32(fileHeader + bmp::file_header::kSize, offBits + layout.imageSize);
+    // bfSize is the length of the file written.
+    bmp::store_u32(fileHeader + bmp::file_header::kSize, offBits + layout.bitsWritten);
     bmp::store_u32(fileHeader + bmp::file_header::kOffBits, offBits);
     file.write(fileHeader, sizeof fileHeader);
     write_padded(file, m_pBitmapInfo, layout.headerLength);
-    write_padded(file, m_pBits, layout.imageSize);
+    if (layout.bitsWritten) file.write(m_pBits, layout.bitsWritten);
     file.close();
     return 1;
 }

@@ -90,22 +90,15 @@ int CDib::PaintDIB(HDC dc, RECT* dest, RECT* source, CPalette* palette) {
 
     const auto* info = reinterpret_cast<const BITMAPINFO*>(m_pBitmapInfo);
     if (unscaled) {
-        const LONG biHeight = dib::read_header(m_pBitmapInfo).height;
-        LONG ySrc;
-        std::uint64_t start = 0;
-        std::uint64_t lines;
-        if (f.topDown) {
-            // GDI counts ySrc and scan lines from the bottom row of the picture
-            // for rows stored top row first too; the rows held are the top ones,
-            // so the band ends at the top.
-            ySrc = extent(source->bottom, f.height);
-            lines = backing.rowsHeld;
-            start = static_cast<std::uint64_t>(f.height) - lines;
-        } else {
-            ySrc = extent(source->bottom, biHeight);
-            lines = static_cast<std::uint16_t>(biHeight);
-            if (lines > backing.rowsHeld) lines = backing.rowsHeld;
-        }
+        // The height as GDI reads it (a core header's biHeight would be its
+        // planes and depth). The band holds every row the block holds: the
+        // low 16 bits of a height above 65535 would drop most of the picture.
+        // GDI counts ySrc and scan lines from the bottom row for rows stored
+        // top row first too; the rows held are then the top ones, so their
+        // band ends at the top.
+        const std::uint64_t lines = backing.rowsHeld;
+        const std::uint64_t start = f.topDown ? static_cast<std::uint64_t>(f.height) - lines : 0;
+        const LONG ySrc = extent(source->bottom, f.height);
         gdi.setDIBitsToDevice(dc, dest->left, dest->top, static_cast<DWORD>(destWidth),
                               static_cast<DWORD>(destHeight), source->left, ySrc, static_cast<UINT>(start),
                               static_cast<UINT>(lines), m_pBits, info, DIB_RGB_COLORS);

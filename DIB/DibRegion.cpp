@@ -48,20 +48,25 @@ bool inside(const RowImage& img, std::uint64_t offset, std::uint64_t count) {
 }
 
 // The header block of a sub-image: a 40-byte header followed by the colour
-// table or the masks, exactly as long as its own GetBILength(). Bytes the
-// source block does not hold read as zero. Null when it cannot be allocated.
+// table or the masks: as long as its own GetBILength(), and for bit fields
+// GetBILength() does not count (32 bits) 12 bytes more, since a 40-byte
+// header is read with its masks behind it. Bytes the source block does not
+// hold read as zero. Null when it cannot be allocated.
 unsigned char* sub_header(const unsigned char* source, const dib::HeaderFields& h, const RECT& r) {
     constexpr DWORD kHeader = bmp::info_header::kLength;
-    const DWORD tail = dib::header_length(kHeader, h.bitCount, h.compression) - kHeader;
+    constexpr DWORD kMasks = 12;
+    DWORD tail = dib::header_length(kHeader, h.bitCount, h.compression) - kHeader;
+    const bool masks = h.compression == BI_BITFIELDS && h.bitCount > 8;
+    if (masks) tail = kMasks;
     unsigned char* out = DibAlloc(kHeader + tail);
     if (!out) return nullptr;
     std::memset(out, 0, kHeader + tail);
 
     const std::uint64_t held = DibSize(source);
     std::memcpy(out, source, static_cast<std::size_t>(std::min<std::uint64_t>(held, kHeader)));
-    // A colour table follows the header whatever its size; the masks of a
-    // 16-bit image stand at byte 40 even inside a longer header.
-    const std::uint64_t from = h.bitCount == 16 ? kHeader : h.size;
+    // A colour table follows the header whatever its size; bit-field masks
+    // stand at byte 40 even inside a longer header.
+    const std::uint64_t from = masks ? kHeader : h.size;
     if (from < held) {
         const std::uint64_t n = std::min<std::uint64_t>(tail, held - from);
         std::memcpy(out + kHeader, source + from, static_cast<std::size_t>(n));

@@ -1,6 +1,7 @@
 #include "codec.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "binding.h"
@@ -128,6 +129,10 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
     const std::uint16_t bitCount = h.u16(bmp::info_header::kBitCount);
     const std::uint32_t compression = h.u32(bmp::info_header::kCompression);
     const std::uint32_t clrUsed = h.u32(bmp::info_header::kClrUsed);
+    const RowsLayout layout{bmp::ByteView{view.data(), kInfoAt}.u32(bmp::file_header::kOffBits),
+                            h.u32(bmp::info_header::kSize), compression, clrUsed, bitCount};
+    // Refused before the target is locked, so it is never touched.
+    if (!compression_supported(compression)) return {CallFault::Compressed, 0};
 
     const DecodeRect r = settle_rect(*request, biWidth, biHeight);
 
@@ -141,12 +146,12 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
 
     // Every byte the rectangle reads must lie in the view: the highest one is
     // the end of the rectangle in its top picture row.
-    const std::uint64_t rowsAt = rows_offset(compression, clrUsed, bitCount);
     const std::uint64_t bpp = bitCount >> 3;
     const std::uint64_t stride = (static_cast<std::uint64_t>(biWidth) * bpp + 3) & ~std::uint64_t{3};
     const std::uint64_t topRow = static_cast<std::uint64_t>(biHeight - r.srcY - 1);
-    const std::uint64_t lastByte = rowsAt + topRow * stride + static_cast<std::uint64_t>(r.srcX + r.width) * bpp;
-    if (rowsAt > view.extent() || lastByte > view.extent()) return {CallFault::RowsPastFile, 0};
+    const std::uint64_t span = topRow * stride + static_cast<std::uint64_t>(r.srcX + r.width) * bpp;
+    const std::uint64_t rowsAt = pixel_rows_at(layout, span, view.extent());
+    if (rowsAt > view.extent() || span > view.extent() - rowsAt) return {CallFault::RowsPastFile, 0};
 
     const int rc = ConvertRows(header, sl->bits, view.data() + rowsAt, static_cast<std::int32_t>(r.destX),
                                static_cast<std::int32_t>(r.destY), static_cast<std::int32_t>(r.width),
@@ -162,7 +167,7 @@ void end_codec() {
     if (g_codec) {
         BmpCodec* c = g_codec;
         g_codec = nullptr;
-        c->~BmpCodec();
+        end_codec_object(c);
     }
 }
 
@@ -218,16 +223,51 @@ RectFault check_rect(const DecodeRect& r, std::int32_t lockWidth, std::int32_t l
     return RectFault::None;
 }
 
+std::uint64_t colour_table_entries(std::uint32_t clrUsed, std::uint16_t bitCount) {
+    if (clrUsed) return clrUsed;
+    return bitCount <= 8 ? (std::uint64_t{1} << bitCount) : 0;
+}
+
 std::uint64_t rows_offset(std::uint32_t compression, std::uint32_t clrUsed, std::uint16_t bitCount) {
-    std::uint64_t entries = clrUsed;
-    if (entries == 0) entries = bitCount <= 8 ? (std::uint64_t{1} << bitCount) : 0;
-    return kHeaderEnd + (compression ? 12 : 0) + 4 * entries;
+    return kHeaderEnd + (compression ? 12 : 0) + 4 * colour_table_entries(clrUsed, bitCount);
+}
+
+std::uint64_t pixel_rows_at(const RowsLayout& l, std::uint64_t span, std::uint64_t extent) {
+    // Files that put the rows right after a table behind a 40-byte header
+    // give the same place either way; bfOffBits matters for longer headers
+    // and for bytes left between the table and the rows. A bfOffBits that
+    // points into the table or sends the rows past the end is not trusted.
+    const std::uint64_t tableEnd = kInfoAt + colour_table_offset(l.biSize, l.compression) +
+                                   4 * colour_table_entries(l.clrUsed, l.bitCount);
+    const std::uint64_t offBits = l.offBits;
+    if (offBits >= tableEnd && offBits <= extent && span <= extent - offBits) return offBits;
+    return rows_offset(l.compression, l.clrUsed, l.bitCount);
+}
+
+namespace {
+// The table every instance is made with: the one the host calls through.
+const void* g_codecTable = nullptr;
+}  // namespace
+
+BmpCodec::BmpCodec() {
+    // The class is final, so the table set by now is the object's own.
+    std::memcpy(&g_codecTable, static_cast<const void*>(this), sizeof g_codecTable);
+}
+
+void end_codec_object(BmpCodec* codec) {
+    static_assert(sizeof(BmpCodec) == sizeof(void*), "the codec is its table pointer alone");
+    codec->~BmpCodec();
+    // Written after the destructor has run, into storage that no longer holds
+    // an object: the compiler may drop a store made inside the destructor, or
+    // (with the vptr sanitizer) clear the pointer after it. Volatile, so that
+    // this store is never taken for a dead one either.
+    *reinterpret_cast<const void* volatile*>(static_cast<void*>(codec)) = g_codecTable;
 }
 
 void* BmpCodec::DeletingDestructor(unsigned flags) {
     const bool isStatic = static_cast<void*>(this) == static_cast<void*>(g_codecStorage);
     if (isStatic && g_codec == this) g_codec = nullptr;
-    this->~BmpCodec();
+    end_codec_object(this);
     // The one instance lives in static storage, which is never the host's to free.
     if ((flags & 1) && !isStatic) ::operator delete(this);
     return this;

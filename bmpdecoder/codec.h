@@ -22,6 +22,7 @@ enum class CallFault {
     OpenFailed,
     MapFailed,
     ShortFile,
+    Compressed,
     LockFailed,   // the host's code is returned instead of -1
     LockEmpty,
     Rectangle,
@@ -42,14 +43,33 @@ DecodeRect settle_rect(const DecodeRequest& req, std::int32_t biWidth, std::int3
 RectFault check_rect(const DecodeRect& r, std::int32_t lockWidth, std::int32_t lockHeight, std::int32_t biWidth,
                      std::int32_t biHeight);
 
-// Byte offset of the pixel rows in the file, from the info header fields.
+// Entries of the colour table: biClrUsed, or 2^biBitCount up to 8 bits when it is 0.
+std::uint64_t colour_table_entries(std::uint32_t clrUsed, std::uint16_t bitCount);
+
+// Byte offset of the pixel rows in a file laid out as with a 40-byte header:
+// right after the masks (any compression counts as BI_BITFIELDS here) and
+// the colour table.
 std::uint64_t rows_offset(std::uint32_t compression, std::uint32_t clrUsed, std::uint16_t bitCount);
+
+// What places the pixel rows in a file.
+struct RowsLayout {
+    std::uint32_t offBits;      // bfOffBits
+    std::uint32_t biSize;
+    std::uint32_t compression;
+    std::uint32_t clrUsed;
+    std::uint16_t bitCount;
+};
+
+// Byte offset of the pixel rows in the file: bfOffBits when it lies at or
+// after the end of the colour table and the span bytes that a request reads
+// from there lie within extent; otherwise rows_offset.
+std::uint64_t pixel_rows_at(const RowsLayout& layout, std::uint64_t span, std::uint64_t extent);
 
 class BmpCodec final : public _ICodec {
 public:
-    BmpCodec() = default;
     BmpCodec(const BmpCodec&) = delete;
     BmpCodec& operator=(const BmpCodec&) = delete;
+    BmpCodec();
     ~BmpCodec() = default;
 
     void* BMPK_CALL DeletingDestructor(unsigned flags) override;
@@ -61,6 +81,11 @@ public:
                               const DecodeRequest* request) override;
     int BMPK_CALL SupportsFormat(unsigned flags) override { return (flags & 0x100040u) ? 1 : 0; }
 };
+
+// Ends the object, as the exit list and slot 0 do, and puts back the table
+// pointer it was made with, so that a host that calls it afterwards still
+// reaches the same slots.
+void end_codec_object(BmpCodec* codec);
 
 // The one instance, in static storage; null until constructed.
 BmpCodec* codec_instance();

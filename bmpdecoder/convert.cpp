@@ -100,6 +100,8 @@ int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std:
     const std::int32_t biHeight = hv.i32(bmp::info_header::kHeight);
     const std::uint16_t bitCount = hv.u16(bmp::info_header::kBitCount);
     const std::uint32_t compression = hv.u32(bmp::info_header::kCompression);
+    const std::uint32_t biSize = hv.u32(bmp::info_header::kSize);
+    if (!compression_supported(compression)) return -1;
     if (check_conversion(bitCount, targetFormat) != ConvertFault::None) return -1;
 
     const std::int64_t bpp = bitCount >> 3;
@@ -109,16 +111,20 @@ int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std:
 
     // The table is read in place when all 256 entries lie in the source;
     // otherwise the entries present are copied and the rest read as black.
-    const std::size_t tableAt = colour_table_offset(compression);
-    const std::uint8_t* table = header + tableAt;
+    // The table's place may lie far past the source: no pointer is formed
+    // to it until it is known to lie inside.
+    const std::uint64_t tableAt = colour_table_offset(biSize, compression);
+    const std::uint8_t* table = nullptr;
     std::uint8_t local[256 * 4];
-    if (bitCount == 8 && (headerExtent < tableAt || headerExtent - tableAt < sizeof local)) {
-        std::memset(local, 0, sizeof local);
-        if (headerExtent > tableAt) {
-            const std::size_t present = (headerExtent - tableAt) / 4 * 4;
-            std::memcpy(local, header + tableAt, present);
+    if (bitCount == 8) {
+        const std::uint64_t present = tableAt < headerExtent ? (headerExtent - tableAt) / 4 * 4 : 0;
+        if (present >= sizeof local) {
+            table = header + tableAt;
+        } else {
+            std::memset(local, 0, sizeof local);
+            if (present) std::memcpy(local, header + tableAt, static_cast<std::size_t>(present));
+            table = local;
         }
-        table = local;
     }
 
     const unsigned index = (bitCount >> 4) + (targetFormat == SURFACE_ARGB32 ? 1u : 0u);

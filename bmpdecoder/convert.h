@@ -37,13 +37,28 @@ int Convert24To32(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t
 
 extern const RowConverter RowConverterTable[3];
 
-// Byte offset of the colour table from the start of the info header.
-constexpr std::size_t colour_table_offset(std::uint32_t compression) { return compression ? 52 : 40; }
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiBitFields = 3;
+
+// Only uncompressed rows can be converted; run-length data read as rows is
+// never right.
+constexpr bool compression_supported(std::uint32_t compression) {
+    return compression == kBiRgb || compression == kBiBitFields;
+}
+
+// Byte offset of the colour table from the start of the info header: right
+// after the header, and after the three masks that follow a 40-byte header
+// of a BI_BITFIELDS picture. A longer header holds its masks itself. A biSize
+// below 40 counts as 40, since the fields read here fill 40 bytes.
+constexpr std::uint64_t colour_table_offset(std::uint32_t biSize, std::uint32_t compression) {
+    const std::uint64_t headerSize = biSize < 40 ? 40 : biSize;
+    return headerSize + (headerSize == 40 && compression == kBiBitFields ? 12 : 0);
+}
 
 // Converts the rectangle. The caller has checked the rectangle against the
 // surface and the picture, and that the rows it covers lie in the source.
 // headerExtent is how many bytes are readable from header on: colour-table
-// entries past it read as black.
+// entries past it read as black. Compressed pictures are refused.
 int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std::uint8_t* sourceBits,
                 std::int32_t destX, std::int32_t destY, std::int32_t width, std::int32_t height,
                 std::int32_t srcX, std::int32_t srcY, std::int32_t pitch, std::uint32_t targetFormat,

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing with libFuzzer (clang, ASan+UBSan), seeded with the
 # third-party corpus and our samples: scripts/fuzz.sh [seconds per target] [target...]
+# Inputs are at most 64 KiB, and every operation on one must finish well
+# under a second: -timeout=1 reports any input that takes longer as a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}; shift || true
@@ -14,6 +16,6 @@ for t in "${targets[@]}"; do
   work="build/fuzz/corpus-$t"
   mkdir -p "$work"
   echo "== $t for ${seconds}s =="
-  (cd build/fuzz/bin && ./"$t" -max_total_time="$seconds" -max_len=70000 -timeout=10 \
+  (cd build/fuzz/bin && ./"$t" -max_total_time="$seconds" -max_len=65536 -timeout=1 \
      -artifact_prefix="../crash-$t-" "../corpus-$t" ../../../../shared/corpus ../../../samples)
 done

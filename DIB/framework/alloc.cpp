@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "Dibdll.h"
 #include "large_blocks.h"
@@ -17,6 +18,9 @@ enum : std::uint32_t { kHeap = 0, kPages = 0x73656770 };
 }  // namespace
 
 unsigned char* DibAlloc(DWORD bytes) {
+    // Where size_t is 32 bits, the prefix can carry the total past its top:
+    // the block would be a few bytes while DibSize tells nearly 4 GiB.
+    if (bytes > std::numeric_limits<std::size_t>::max() - kPrefix) return nullptr;
     const std::size_t total = kPrefix + static_cast<std::size_t>(bytes);
     std::uint32_t kind = kPages;
     void* raw = dibfw::large_block_alloc(total);

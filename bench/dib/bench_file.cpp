@@ -111,10 +111,33 @@ void BM_WriteSameBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(54 + std::size_t{kSide} * kSide * 3));
 }
 
+// Hostile-input bound: a header that describes 2 GiB of rows over a bits
+// block of 64 bytes saves only what the blocks hold.
+void BM_SaveHugeHeaderTinyBlock(benchmark::State& state) {
+    std::vector<std::uint8_t> header(40, 0);
+    put32(header, 0, 40);
+    put32(header, 4, 0x7FFF);
+    put32(header, 8, 21845);  // 98304 bytes a row: just under 2^31 in all
+    header[12] = 1;
+    header[14] = 24;
+    unsigned char* h = DibAlloc(40);
+    std::memcpy(h, header.data(), 40);
+    unsigned char* bits = DibAlloc(64);
+    std::memset(bits, 0x5A, 64);
+    CDib dib;
+    dib.AttachDib(h, bits);
+    const std::string out = temp_path("bench-hostile");
+    for (auto _ : state) {
+        if (dib.SaveDib2File(out.c_str()) != 1) state.SkipWithError("save failed");
+    }
+    ::unlink(out.c_str());
+}
+
 BENCHMARK(BM_LoadFile2Dib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIntoFreshMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDib2File)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveHugeHeaderTinyBlock)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -66,6 +66,29 @@ void BM_Convert16To24(benchmark::State& state) {
 }
 BENCHMARK(BM_Convert16To24)->Unit(benchmark::kMillisecond);
 
+// Hostile-input bound: a 66-byte file can describe a 5-6-5 image of width 0
+// and 2^31 - 1 rows. There is nothing to convert, and no row is visited.
+void BM_Convert16To24ZeroWidthTallest(benchmark::State& state) {
+    CDib src;
+    unsigned char* h = DibAlloc(52);
+    std::memset(h, 0, 52);
+    put32(h, 40);
+    put32(h + 8, 0x7FFFFFFF);
+    h[12] = 1;
+    h[14] = 16;
+    put32(h + 16, 3);
+    put32(h + 40, 0xF800);
+    put32(h + 44, 0x07E0);
+    put32(h + 48, 0x001F);
+    src.AttachDib(h, DibAlloc(0));
+    for (auto _ : state) {
+        CDib dst;
+        benchmark::DoNotOptimize(src.Convert16To24(&dst));
+        benchmark::DoNotOptimize(dst.GetBits());
+    }
+}
+BENCHMARK(BM_Convert16To24ZeroWidthTallest)->Unit(benchmark::kMicrosecond);
+
 void BM_CreateSubDib(benchmark::State& state) {
     CDib src;
     make_image(src, 24);

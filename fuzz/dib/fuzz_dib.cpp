@@ -38,15 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         volatile unsigned long sink = dib.Width() + dib.Height() + dib.WidthBytes() + dib.GetBILength() +
                                       dib.GetBitsCount();
         (void)sink;
-        // A save may legitimately write up to 2 GiB of zeros for a tiny
-        // hostile header; only modest ones are worth the fuzzer's time.
-        const unsigned long long rows = static_cast<std::uint32_t>(
-            static_cast<std::int32_t>(dib.Height()) < 0 ? 0u - dib.Height() : dib.Height());
-        if (std::uint64_t{dib.WidthBytes()} * rows < (1u << 24)) {
-            const std::string out = scratch("out");
-            dib.SaveDib2File(out.c_str());
-            std::remove(out.c_str());
-        }
+        // A save writes no more pixels than the block holds, so every input
+        // is saved, and the fuzzer's timeout bounds it too.
+        const std::string out = scratch("out");
+        dib.SaveDib2File(out.c_str());
+        std::remove(out.c_str());
 
         fuzz_paint(dib);
         CDib copy(dib);

@@ -31,19 +31,36 @@ inline std::uint8_t model_gray(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return static_cast<std::uint8_t>((r + g + 2 * b) >> 2);
 }
 
+// Where the model looks for the colour table and the rows.
+enum class Layout {
+    // Table right after the header (biSize, at least 40; 12 bytes of masks
+    // more behind a 40-byte BI_BITFIELDS header); rows at bfOffBits when that
+    // lies past the table and holds the rows asked for, else as for a 40-byte
+    // header; compressed files refused.
+    Current,
+    // As the plug-in did before it read biSize and bfOffBits: table 40 bytes
+    // (52 when compressed) into the header, rows right after it, any
+    // compression read as rows.
+    FixedAt40,
+};
+
 // file: the whole file; visible: how many of its bytes the plug-in can see
 // (bytes past file.size() but below visible read as zero).
 inline ModelResult model_decode(Bytes file, std::size_t visible, const SurfaceShape& s, const Bytes& before,
-                                const DecodeRequest& req) {
+                                const DecodeRequest& req, Layout layout = Layout::Current) {
     ModelResult out{-1, before};
     file.resize(visible, 0);
     if (visible < 54) return out;
     if (!(s.format & 0x10010)) return out;
+    const std::uint64_t offBits = get32(&file[10]);
+    const std::uint32_t biSize = get32(&file[14]);
     const std::int64_t W = static_cast<std::int32_t>(get32(&file[18]));
     const std::int64_t H = static_cast<std::int32_t>(get32(&file[22]));
     const unsigned bc = get16(&file[28]);
     const std::uint32_t comp = get32(&file[30]);
     const std::uint64_t clr = get32(&file[46]);
+    const bool current = layout == Layout::Current;
+    if (current && comp != 0 && comp != 3) return out;
     std::int64_t w = req.width ? req.width : W, h = req.height ? req.height : H;
     std::int64_t dx = req.destX, dy = req.destY, sx = req.srcX, sy = req.srcY;
     if (dx < 0) { w += dx; sx -= dx; dx = 0; }
@@ -53,15 +70,23 @@ inline ModelResult model_decode(Bytes file, std::size_t visible, const SurfaceSh
     if (s.format != SURFACE_ARGB32 && s.format != SURFACE_8BIT) return out;
     if (!(bc == 8 || (bc == 24 && s.format == SURFACE_ARGB32))) return out;
     const std::uint64_t entries = clr ? clr : (bc <= 8 ? 1u << bc : 0);
-    const std::uint64_t rows = 54 + (comp ? 12 : 0) + 4 * entries;
     const std::uint64_t bpp = bc / 8;
     const std::uint64_t stride = (static_cast<std::uint64_t>(W) * bpp + 3) & ~std::uint64_t{3};
-    for (std::int64_t y = 0; y < h; ++y)
-        for (std::int64_t x = 0; x < w; ++x) {
-            const std::uint64_t at = rows + static_cast<std::uint64_t>(H - 1 - (sy + y)) * stride + (sx + x) * bpp;
-            if (at + bpp > visible) return out;
-        }
-    const std::uint64_t table = 54 + (comp ? 12 : 0);
+    const auto rowsFit = [&](std::uint64_t rows) {
+        for (std::int64_t y = 0; y < h; ++y)
+            for (std::int64_t x = 0; x < w; ++x) {
+                const std::uint64_t at =
+                    rows + static_cast<std::uint64_t>(H - 1 - (sy + y)) * stride + (sx + x) * bpp;
+                if (at + bpp > visible) return false;
+            }
+        return true;
+    };
+    const std::uint64_t headerSize = biSize < 40 ? 40 : biSize;
+    const std::uint64_t table =
+        current ? 14 + headerSize + (headerSize == 40 && comp == 3 ? 12 : 0) : 54 + (comp ? 12 : 0);
+    std::uint64_t rows = 54 + (comp ? 12 : 0) + 4 * entries;
+    if (current && offBits >= table + 4 * entries && rowsFit(offBits)) rows = offBits;
+    if (!rowsFit(rows)) return out;
     for (std::int64_t y = 0; y < h; ++y)
         for (std::int64_t x = 0; x < w; ++x) {
             const std::uint8_t* p =

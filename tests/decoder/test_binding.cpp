@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "plugin_fixture.h"
+#include "table_swap.h"
 
 using namespace decoder_test;
 
@@ -209,10 +210,19 @@ TEST_F(PluginTest, SupportsFormatAndReservedSlots) {
     EXPECT_TRUE(host.events().empty());
 }
 
-// Slot 0 on the one static instance ends it but never hands static storage
-// to Free; unloading afterwards must not end it a second time.
-TEST_F(PluginTest, DeletingDestructorOnTheStaticInstanceFreesNothing) {
-    EXPECT_EQ(codec->DeletingDestructor(1), static_cast<void*>(codec));
+// Slot 0 on the one static instance ends it, puts the object's table pointer
+// back and returns its address, but never hands static storage to Free;
+// unloading afterwards must not end it a second time. The object is first
+// pointed at a copy of its table, so a slot that leaves the pointer alone
+// shows. The ended object still answers through its table.
+TEST_F(PluginTest, DeletingDestructorPutsTheTableBackAndFreesNothing) {
+    for (unsigned flags : {0u, 1u}) {
+        SwappedTable swapped(codec);
+        ASSERT_NE(swapped.current(), swapped.real());
+        EXPECT_EQ(codec->DeletingDestructor(flags), static_cast<void*>(codec)) << "flags " << flags;
+        EXPECT_EQ(swapped.current(), swapped.real()) << "flags " << flags;
+        EXPECT_EQ(codec->SupportsFormat(0x40), 1);
+    }
     EXPECT_EQ(host.count(refhost::Op::Free), 0);
     host.unload();
     EXPECT_EQ(host.count(refhost::Op::Free), 0);

@@ -5,11 +5,13 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "codec.h"
 #include "convert.h"
 #include "decode_model.h"
 #include "host.h"
+#include "table_swap.h"
 
 using namespace decoder_test;
 using refhost::GuardedBuffer;
@@ -172,23 +174,46 @@ INSTANTIATE_TEST_SUITE_P(
                       RectCase{"TopRowOnlyGray", 8, SURFACE_8BIT, 0, 0, 0, 13, 1, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The colour table sits 12 bytes further on when the compression field is
-// set, and never moves with biSize.
+// The colour table starts right after the header, and 12 bytes further on
+// behind a 40-byte header of a BI_BITFIELDS picture, whose masks follow it. A
+// longer header holds its masks itself; a biSize below 40 counts as 40; a
+// table placed past the end of the source reads as black.
 TEST(Converters, ColourTablePlace) {
     struct Case {
         const char* name;
         std::uint32_t compression, biSize;
-        std::size_t tableAt;
-    } cases[] = {{"Rgb", 0, 40, 54}, {"Compressed", 3, 40, 66}, {"V4Size", 0, 108, 54}, {"V5Size", 0, 124, 54}};
+        std::size_t tableAt;  // file offset; 0: no entry lies in the file
+    } cases[] = {{"Info", 0, 40, 54},         {"InfoBitFields", 3, 40, 66}, {"V3", 0, 56, 70},
+                 {"V3BitFields", 3, 56, 70},  {"V4", 0, 108, 122},          {"V4BitFields", 3, 108, 122},
+                 {"V5", 0, 124, 138},         {"V5BitFields", 3, 124, 138}, {"Core", 0, 12, 54},
+                 {"CoreBitFields", 3, 12, 66}, {"Zero", 0, 0, 54},          {"PastTheEnd", 0, 0xFFFFFFFF, 0}};
     for (const Case& c : cases) {
         Bytes file = make_bmp(1, 1, 8, 0, 7, c.compression);
         testing_support::put32(file, 14, c.biSize);
-        for (std::size_t i = 54; i < 54 + 12 + 1024; ++i) file[i] = 0;
-        file[c.tableAt + 4 * 5] = 40;  // entry 5: blue 40, gray 20
+        for (std::size_t i = 54; i < file.size() - 4; ++i) file[i] = 0;
+        if (c.tableAt) file[c.tableAt + 4 * 5] = 40;  // entry 5: blue 40, gray 20
         file[file.size() - 4] = 5;
+        // Blue 200 on every other entry 5 the table could be taken for.
+        for (std::size_t at : {54, 66, 70, 122, 138})
+            if (at != c.tableAt) file[at + 4 * 5] = 200;
         Surface s(1, 1, SURFACE_8BIT);
         ASSERT_EQ(convert(file, s, 0, 0, 1, 1, 0, 0, SURFACE_8BIT), 0) << c.name;
-        EXPECT_EQ(s.bits()[0], 20) << c.name;
+        EXPECT_EQ(s.bits()[0], c.tableAt ? 20 : 0) << c.name;
+    }
+}
+
+// Run-length and any other compression than BI_RGB and BI_BITFIELDS: -1,
+// nothing written.
+TEST(Converters, CompressedSourcesAreRefused) {
+    for (std::uint32_t compression : {1u, 2u, 4u, 5u, 6u, 0xFFFFFFFFu}) {
+        for (std::uint16_t bits : {std::uint16_t{8}, std::uint16_t{24}}) {
+            Bytes file = make_bmp(4, 4, bits, 0, 7, compression);
+            Surface s(4, 4, SURFACE_ARGB32);
+            s.fill(0x5A);
+            const std::uint64_t before = s.hash();
+            EXPECT_EQ(convert(file, s, 0, 0, 4, 4, 0, 0, SURFACE_ARGB32), -1) << compression << " " << bits;
+            EXPECT_EQ(s.hash(), before);
+        }
     }
 }
 
@@ -247,6 +272,17 @@ TEST(RectangleCheck, RefusesWithoutOverflow) {
         const bmpdec::DecodeRect r = bmpdec::settle_rect(c.req, 100, 50);
         EXPECT_EQ(static_cast<int>(bmpdec::check_rect(r, 100, 50, 100, 50)), static_cast<int>(c.want)) << c.name;
     }
+}
+
+// The end of the object, which the exit list runs on the one instance, leaves
+// it pointing at the table it was made with.
+TEST(CodecObject, EndPutsItsTableBack) {
+    alignas(bmpdec::BmpCodec) unsigned char storage[sizeof(bmpdec::BmpCodec)];
+    bmpdec::BmpCodec* codec = new (storage) bmpdec::BmpCodec();
+    SwappedTable swapped(codec);
+    ASSERT_NE(swapped.current(), swapped.real());
+    bmpdec::end_codec_object(codec);
+    EXPECT_EQ(swapped.current(), swapped.real());
 }
 
 TEST(RectangleCheck, TopDownPictureIsRefused) {

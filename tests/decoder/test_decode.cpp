@@ -238,6 +238,160 @@ TEST_F(PluginTest, RowOffsetFollowsClrUsed) {
     }
 }
 
+// ---- Header sizes, gaps and compression ------------------------------------------------
+
+std::vector<Op> ops(const std::vector<refhost::Event>& events) {
+    std::vector<Op> out;
+    for (const refhost::Event& e : events) out.push_back(e.op);
+    return out;
+}
+
+// One picture stored with a 40-byte header and with a longer header and/or
+// a gap before the rows decodes to the same surface, for every request.
+struct LayoutCase {
+    const char* name;
+    std::uint16_t bitCount;
+    std::uint32_t clrUsed, compression, biSize;
+    std::size_t gap;
+    std::uint32_t format;
+};
+
+class HeaderLayout : public PluginTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(HeaderLayout, DecodesLikeTheFortyByteFile) {
+    const LayoutCase c = GetParam();
+    Bytes plain = make_bmp(13, 9, c.bitCount, c.clrUsed, 5, c.compression);
+    // Indices past a short table read whatever follows it, which differs
+    // between the layouts: keep them inside it.
+    if (c.bitCount == 8 && c.clrUsed)
+        for (std::size_t i = testing_support::get32(&plain[10]); i < plain.size(); ++i) plain[i] %= c.clrUsed;
+    const Bytes other = testing_support::with_longer_header(plain, c.biSize, c.gap);
+    ASSERT_EQ(testing_support::with_info_header(other), plain) << "the two helpers disagree";
+    serve("plain.bmp", plain);
+    serve("other.bmp", other);
+    const DecodeRequest requests[] = {{}, {2, 1, 7, 5, 4, 3}, {-3, -2, 0, 0, 0, 0}};
+    for (const DecodeRequest& req : requests) {
+        Surface a(15, 10, c.format), b(15, 10, c.format);
+        const Bytes before = testing_support::pattern(a.byte_size(), 8);
+        std::memcpy(a.bits(), before.data(), before.size());
+        std::memcpy(b.bits(), before.data(), before.size());
+        ASSERT_EQ(decode(a, "plain.bmp", req), 0);
+        host.clear_events();
+        ASSERT_EQ(decode(b, "other.bmp", req), 0);
+        EXPECT_TRUE(surface_bytes(a) == surface_bytes(b)) << "request at " << req.destX << "," << req.destY;
+        EXPECT_TRUE(surface_bytes(a) != before) << "nothing was decoded";
+        const ModelResult want = model_decode(other, other.size(), {15, 10, b.pitch(), c.format}, before, req);
+        EXPECT_TRUE(surface_bytes(b) == want.surface) << "surface differs from the model";
+        const std::vector<Op> order{Op::Open, Op::Map, Op::Lock, Op::Unlock, Op::Unmap, Op::Close};
+        EXPECT_EQ(ops(host.events()), order);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeaderLayout,
+    ::testing::Values(LayoutCase{"V4Gray", 8, 0, 0, 108, 0, SURFACE_8BIT},
+                      LayoutCase{"V5Alpha", 8, 0, 0, 124, 0, SURFACE_ARGB32},
+                      LayoutCase{"V5ShortTableAndGap", 8, 16, 0, 124, 37, SURFACE_8BIT},
+                      LayoutCase{"V5BitFieldsGray", 8, 0, 3, 124, 0, SURFACE_8BIT},
+                      LayoutCase{"V3Gray", 8, 0, 0, 56, 0, SURFACE_8BIT},
+                      LayoutCase{"InfoGapGray", 8, 0, 0, 40, 37, SURFACE_8BIT},
+                      LayoutCase{"InfoBitFieldsGapAlpha", 8, 0, 3, 40, 5, SURFACE_ARGB32},
+                      LayoutCase{"V4Rgb24", 24, 0, 0, 108, 0, SURFACE_ARGB32},
+                      LayoutCase{"V5Rgb24", 24, 0, 0, 124, 0, SURFACE_ARGB32},
+                      LayoutCase{"V5Rgb24WithTable", 24, 4, 0, 124, 0, SURFACE_ARGB32},
+                      LayoutCase{"InfoRgb24Gap", 24, 0, 0, 40, 2, SURFACE_ARGB32},
+                      LayoutCase{"V4Rgb24Gap", 24, 0, 0, 108, 6, SURFACE_ARGB32}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the rows of a 1 x 1 picture are read. Entry i of the table is gray
+// i; the byte at the old place of the rows (right after a 256-entry table
+// behind a 40-byte header: 1078) is 200, every other byte past the table is
+// 100, so the pixel tells which place was taken. bfOffBits counts only when
+// it lies past the table and the row is in the file.
+TEST_F(PluginTest, RowsStartAtOffBitsOnlyWhereThatIsSound) {
+    struct Case {
+        const char* name;
+        std::uint32_t biSize, offBits;
+        std::uint8_t want;
+    } cases[] = {
+        {"InfoAtTableEnd", 40, 1078, 200},    {"InfoGap", 40, 1090, 100},
+        {"InfoLastByte", 40, 1299, 100},      {"InfoAtEnd", 40, 1300, 200},
+        {"InfoInsideTable", 40, 118, 200},    {"InfoInsideHeader", 40, 30, 200},
+        {"InfoIntoFileHeader", 40, 10, 200},  {"InfoFarPastEnd", 40, 0xFFFFFFFF, 200},
+        {"V5AtTableEnd", 124, 1162, 100},     {"V5AtOldPlace", 124, 1078, 200},
+        {"V5InsideTable", 124, 1161, 200},
+    };
+    for (const Case& c : cases) {
+        testing_support::InfoHeader ih;
+        ih.size = c.biSize, ih.width = 1, ih.height = 1, ih.bitCount = 8;
+        Bytes file = testing_support::bmp_file(ih.bytes(), {}, c.offBits);
+        file.resize(1300, 100);
+        const std::size_t tableAt = 14 + c.biSize;
+        for (std::size_t i = 0; i < 256; ++i)
+            for (std::size_t k = 0; k < 4; ++k) file[tableAt + 4 * i + k] = k < 3 ? static_cast<std::uint8_t>(i) : 0;
+        for (std::size_t at = 54; at < tableAt; ++at) file[at] = 0;
+        file[1078] = 200;  // behind a longer header: the blue of entry 235, never looked up here
+        const std::string name = c.name + std::string(".bmp");
+        serve(name, file);
+        Surface s(1, 1, SURFACE_8BIT);
+        ASSERT_EQ(decode(s, name.c_str()), 0) << c.name;
+        EXPECT_EQ(s.bits()[0], c.want) << c.name;
+    }
+    EXPECT_EQ(host.outstanding(), 0);
+}
+
+// The rows a request needs decide: a gap file cut inside its top row still
+// decodes its bottom rows from bfOffBits, while the whole picture falls back
+// to the old place, where the rows of the cut file do fit.
+TEST_F(PluginTest, OffBitsCountsForTheRowsTheRequestNeeds) {
+    const Bytes plain = make_bmp(4, 4, 24);  // stride 12, rows at 54
+    const Bytes gap = testing_support::with_longer_header(plain, 40, 24);
+    const Bytes cut(gap.begin(), gap.end() - 6);
+    serve("plain.bmp", plain);
+    serve("cut.bmp", cut);
+    const DecodeRequest bottom{0, 0, 4, 3, 0, 1};
+    Surface a(4, 4, SURFACE_ARGB32), b(4, 4, SURFACE_ARGB32);
+    ASSERT_EQ(decode(a, "plain.bmp", bottom), 0);
+    ASSERT_EQ(decode(b, "cut.bmp", bottom), 0);
+    EXPECT_TRUE(surface_bytes(a) == surface_bytes(b));
+    Surface whole(4, 4, SURFACE_ARGB32);
+    ASSERT_EQ(decode(whole, "cut.bmp"), 0);
+    const ModelResult old =
+        model_decode(cut, cut.size(), {4, 4, 16, SURFACE_ARGB32}, Bytes(64, 0), {}, Layout::FixedAt40);
+    ASSERT_EQ(old.rc, 0);
+    EXPECT_TRUE(surface_bytes(whole) == old.surface);
+}
+
+// Run-length and every other compression but BI_RGB and BI_BITFIELDS: -1
+// before the target is locked, the surface untouched, the file unmapped and
+// closed.
+TEST_F(PluginTest, CompressedFilesAreRefusedBeforeTheLock) {
+    struct Case {
+        const char* name;
+        std::uint16_t bitCount;
+        std::uint32_t compression, biSize;
+    } cases[] = {{"Rle8", 8, 1, 40},       {"Rle4", 4, 2, 40},         {"Rle4On8Bits", 8, 2, 40},
+                 {"Jpeg", 24, 4, 40},      {"Png", 24, 5, 40},         {"Six", 24, 6, 40},
+                 {"AllOnes", 8, 0xFFFFFFFF, 40}, {"V5Rle8", 8, 1, 124}};
+    for (const Case& c : cases) {
+        const Bytes file = testing_support::with_longer_header(make_bmp(8, 8, c.bitCount, 0, 7, c.compression),
+                                                               c.biSize);
+        const std::string name = c.name + std::string(".bmp");
+        serve(name, file);
+        for (std::uint32_t format : {SURFACE_ARGB32, SURFACE_8BIT}) {
+            Surface s(8, 8, format);
+            s.fill(0x42);
+            const std::uint64_t before = s.hash();
+            host.clear_events();
+            EXPECT_EQ(decode(s, name.c_str()), -1) << c.name;
+            EXPECT_EQ(s.hash(), before) << c.name;
+            const std::vector<Op> order{Op::Open, Op::Map, Op::Unmap, Op::Close};
+            EXPECT_EQ(ops(host.events()), order) << c.name;
+        }
+    }
+    EXPECT_EQ(host.outstanding(), 0);
+}
+
 // Files shorter than their rows: a request whose rows reach past the end is
 // refused before anything is written; rows that are there still decode.
 TEST_F(PluginTest, RowsPastTheEndOfTheFileAreRefused) {
@@ -257,7 +411,10 @@ TEST_F(PluginTest, RowsPastTheEndOfTheFileAreRefused) {
     EXPECT_TRUE(surface_bytes(s) == want.surface);
     // Short of the header, or a biClrUsed that puts the rows past the end.
     serve("tiny.bmp", Bytes(full.begin(), full.begin() + 53));
+    host.clear_events();
     EXPECT_EQ(decode(s, "tiny.bmp"), -1);
+    EXPECT_EQ(host.count(Op::Lock), 0) << "a view too short for the headers is refused before the lock";
+    EXPECT_EQ(host.count(Op::Close), 1);
     Bytes farRows = make_bmp(4, 4, 8, 16);
     testing_support::put32(farRows, 46, 0x40000000);
     serve("far.bmp", farRows);

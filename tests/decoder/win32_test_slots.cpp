@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plugin_fixture.h"
+#include "table_swap.h"
 
 extern "C" std::uint32_t msvc_thiscall(void* self, unsigned slot, const std::uint32_t* args, unsigned count,
                                        std::int32_t* stackLeft);
@@ -56,8 +57,14 @@ TEST_F(Slots, ImageInfoAndDecodeThroughTheTable) {
     EXPECT_EQ(call(CodecSlot::DecodeImage, {1, word(s.image()), word("s.bmp"), word(&req)}), 7u);
 }
 
-TEST_F(Slots, SlotZeroReturnsTheObject) {
-    EXPECT_EQ(call(CodecSlot::DeletingDestructor, {1}), word(codec));
+// Through a copy of the table, so that putting the real one back shows.
+TEST_F(Slots, SlotZeroReturnsTheObjectAndPutsItsTableBack) {
+    for (std::uint32_t flags : {0u, 1u}) {
+        SwappedTable swapped(codec);
+        EXPECT_EQ(call(CodecSlot::DeletingDestructor, {flags}), word(codec)) << "flags " << flags;
+        EXPECT_EQ(swapped.current(), swapped.real()) << "flags " << flags;
+    }
+    EXPECT_EQ(call(CodecSlot::SupportsFormat, {0x40}), 1u);
     EXPECT_EQ(host.count(refhost::Op::Free), 0);
 }
 

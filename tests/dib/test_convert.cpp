@@ -1,6 +1,7 @@
 // 16-bit 5-6-5 images to 24 bits (Convert16To24).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -136,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     Bytes(8, 0)},
         ConvertCase{"zero_width", header16(0, 3), Bytes{}, 0, 3, Bytes{}},
+        // Rows without pixels take no pass (the benchmark BM_Convert16To24ZeroWidthTallest
+        // times it); the result has an empty bits block.
+        ConvertCase{"zero_width_tallest", header16(0, INT32_MAX), Bytes{}, 0, INT32_MAX, Bytes{}},
+        ConvertCase{"zero_width_tallest_top_down", header16(0, -INT32_MAX), Bytes{}, 0, -INT32_MAX, Bytes{}},
         // A header block that ends before the masks reads the red mask as 0.
         ConvertCase{"masks_missing", first_bytes(header16(1, 1), 40),
                     rows16({{0xFFFF}}), 1, 1, Bytes(4, 0)}),

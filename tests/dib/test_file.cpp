@@ -145,7 +145,10 @@ struct SaveCase {
     std::uint32_t sizeImage;
     std::uint32_t wantOffBits;
     std::uint32_t wantImageSize;
+    std::uint32_t clrUsed = 0;
 };
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveSizes : public ::testing::TestWithParam<SaveCase> {};
 
@@ -158,6 +161,7 @@ TEST_P(SaveSizes, FileHeaderAndLength) {
     h.width = c.width;
     h.height = c.height;
     h.sizeImage = c.sizeImage;
+    h.clrUsed = c.clrUsed;
     Bytes header = h.bytes();
     const Bytes table = pattern(c.wantOffBits - 54, 5);
     header.insert(header.end(), table.begin(), table.end());
@@ -175,6 +179,14 @@ TEST_P(SaveSizes, FileHeaderAndLength) {
     EXPECT_EQ(get32(&f[10]), c.wantOffBits) << "bfOffBits";
     EXPECT_EQ(Bytes(f.begin() + 14, f.begin() + c.wantOffBits), header);
     EXPECT_EQ(Bytes(f.begin() + c.wantOffBits, f.end()), bits);
+
+    // Loading the file gives both blocks back; the accessors keep their values.
+    CDib again;
+    ASSERT_EQ(again.LoadFile2Dib(p.c_str()), 1);
+    EXPECT_EQ(bytes_of(again.GetBitmapInfo()), header);
+    EXPECT_EQ(bytes_of(again.GetBits()), bits);
+    EXPECT_EQ(again.WidthBytes(), dib.WidthBytes());
+    EXPECT_EQ(again.GetBILength(), dib.GetBILength());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,9 +195,21 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"rgb16_bitfields_3x2", 16, 3, 3, 2, 0, 66, 16},
                       SaveCase{"rle8_uses_size_image", 8, 1, 100, 100, 37, 1078, 37},
                       SaveCase{"rle4_uses_size_image", 4, 2, 100, 100, 21, 118, 21},
-                      SaveCase{"mono_has_no_pixels", 1, 0, 31, 4, 0, 62, 0},
-                      SaveCase{"nibble_has_no_pixels", 4, 0, 31, 4, 0, 118, 0},
-                      SaveCase{"top_down_saves_all_rows", 24, 0, 10, -2, 0, 54, 64}),
+                      SaveCase{"top_down_saves_all_rows", 24, 0, 10, -2, 0, 54, 64},
+                      // Sub-byte pixels: rows of (width x bits + 31) / 32 x 4 bytes,
+                      // though WidthBytes() reports 0 for them.
+                      SaveCase{"mono_rows_of_their_own", 1, 0, 31, 4, 0, 62, 16},
+                      SaveCase{"mono_33_wide_top_down", 1, 0, 33, -3, 0, 62, 24},
+                      SaveCase{"two_bit_rows_and_four_colours", 2, 0, 31, 4, 0, 70, 32},
+                      SaveCase{"nibble_rows_of_their_own", 4, 0, 31, 4, 0, 118, 64},
+                      SaveCase{"nibble_one_pixel", 4, 0, 1, 1, 0, 118, 4},
+                      SaveCase{"nibble_zero_width", 4, 0, 0, 7, 0, 118, 0},
+                      // 32-bit bit fields: the masks behind a 40-byte header go out.
+                      SaveCase{"bitfields32_masks_counted", 32, 3, 3, 2, 0, 66, 24},
+                      // A table that GetBILength() does not count goes out as held.
+                      SaveCase{"rgb24_optional_table", 24, 0, 10, 2, 0, 62, 64, 2},
+                      SaveCase{"bitfields16_masks_then_table", 16, 3, 3, 2, 0, 74, 16, 2},
+                      SaveCase{"pal8_more_than_256_colours", 8, 0, 5, 3, 0, 1082, 24, 257}),
     [](const ::testing::TestParamInfo<SaveCase>& i) { return std::string(i.param.name); });
 
 TEST_F(FileTest, SaveDropsBytesBetweenTheTableAndThePixels) {
@@ -204,7 +228,10 @@ TEST_F(FileTest, SaveDropsBytesBetweenTheTableAndThePixels) {
     EXPECT_EQ(Bytes(f.begin() + 14, f.begin() + 1078), header);
 }
 
-TEST_F(FileTest, SaveFillsWithZerosWhereTheBlocksEndEarly) {
+// A colour table or masks cut short are filled with zeros (the reader finds
+// them where the header says); pixels are never invented: a bits block cut
+// short saves as the bytes it holds, and bfSize is the file's length.
+TEST_F(FileTest, SaveFillsAShortTableButWritesOnlyThePixelsHeld) {
     // A 16-entry table where 256 are counted, and 2 of 3 rows of pixels.
     InfoHeader h;
     h.bitCount = 8;
@@ -219,11 +246,96 @@ TEST_F(FileTest, SaveFillsWithZerosWhereTheBlocksEndEarly) {
     const std::string out = tmp.path("short.bmp");
     ASSERT_EQ(dib.SaveDib2File(out.c_str()), 1);
     const Bytes f = read_file(out);
-    ASSERT_EQ(f.size(), 1078u + 12u);
+    ASSERT_EQ(f.size(), 1078u + 8u);
+    EXPECT_EQ(get32(&f[2]), 1078u + 8u) << "bfSize";
+    EXPECT_EQ(get32(&f[10]), 1078u) << "bfOffBits";
     EXPECT_EQ(Bytes(f.begin() + 14, f.begin() + 118), header);
     EXPECT_EQ(Bytes(f.begin() + 118, f.begin() + 1078), Bytes(960, 0));
-    EXPECT_EQ(Bytes(f.begin() + 1078, f.begin() + 1086), bits);
-    EXPECT_EQ(Bytes(f.begin() + 1086, f.end()), Bytes(4, 0));
+    EXPECT_EQ(Bytes(f.begin() + 1078, f.end()), bits);
+
+    CDib again;
+    ASSERT_EQ(again.LoadFile2Dib(out.c_str()), 1);
+    EXPECT_EQ(bytes_of(again.GetBits()), bits);
+}
+
+// A header that promises gigabytes of pixels or colours, on a block of a few
+// bytes, saves what the blocks hold: the save never writes more than a small
+// fixed amount beyond them.
+TEST_F(FileTest, HostileSizesOnTinyBlocksSaveOnlyWhatIsHeld) {
+    struct Case {
+        const char* name;
+        InfoHeader h;
+        std::size_t headerBlock;
+        std::size_t bitsBlock;
+        std::uint32_t wantOffBits;
+    };
+    InfoHeader huge24{40, 0x7FFF, 21845};  // 98304 x 21845 bytes of rows: just under 2^31
+    InfoHeader clrUsed24{40, 4, 4};
+    clrUsed24.clrUsed = 0xFF000006;
+    InfoHeader clrUsed8{40, 4, 4};
+    clrUsed8.bitCount = 8;
+    clrUsed8.clrUsed = 0xFF000006;
+    InfoHeader rle8{40, 0x7FFF, 0x7FFF};
+    rle8.bitCount = 8;
+    rle8.compression = 1;
+    rle8.sizeImage = 0x7FFFFFFF;
+    InfoHeader mono{40, 0x7FFFFFFF, 1};
+    mono.bitCount = 1;
+    const Case cases[] = {
+        {"rows_of_2_gib", huge24, 40, 64, 54},
+        {"clr_used_huge_24", clrUsed24, 40 + 12, 32, 66},
+        {"clr_used_huge_8", clrUsed8, 40 + 12, 16, 1078},
+        {"rle_size_image_2_gib", rle8, 1064, 10, 1078},
+        {"mono_row_of_256_mib", mono, 48, 4, 62},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes header = c.h.bytes();
+        const Bytes tail = pattern(c.headerBlock - 40, 3);
+        header.insert(header.end(), tail.begin(), tail.end());
+        const Bytes bits = pattern(c.bitsBlock, 5);
+        CDib dib;
+        dib.AttachDib(block_of(header), block_of(bits));
+        const std::string out = tmp.path(std::string(c.name) + ".bmp");
+        ASSERT_EQ(dib.SaveDib2File(out.c_str()), 1);
+        const Bytes f = read_file(out);
+        ASSERT_EQ(f.size(), c.wantOffBits + c.bitsBlock);
+        EXPECT_EQ(get32(&f[2]), f.size()) << "bfSize";
+        EXPECT_EQ(get32(&f[10]), c.wantOffBits) << "bfOffBits";
+        EXPECT_EQ(Bytes(f.begin() + c.wantOffBits, f.end()), bits);
+    }
+}
+
+// 32-bit bit fields behind a 40-byte header: GetBILength() does not count the
+// masks, but the save writes them and counts them in bfOffBits, so the saved
+// file reads back with its masks; a block without them gets zeros.
+TEST_F(FileTest, BitFieldMasksBehindAPlainHeaderAreSaved) {
+    InfoHeader h{40, 2, 2};
+    h.bitCount = 32;
+    h.compression = 3;
+    Bytes header = h.bytes();
+    put32(header, 40, 0x0000FF00);
+    put32(header, 44, 0x00FF0000);
+    put32(header, 48, 0xFF000000);
+    const Bytes bits = pattern(16, 6);
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "masks held" : "masks missing");
+        Bytes block = header;
+        if (!held) block.resize(40);
+        CDib dib;
+        dib.AttachDib(block_of(block), block_of(bits));
+        EXPECT_EQ(dib.GetBILength(), 40u);
+        const std::string out = tmp.path("bf32.bmp");
+        ASSERT_EQ(dib.SaveDib2File(out.c_str()), 1);
+        const Bytes f = read_file(out);
+        ASSERT_EQ(f.size(), 66u + 16u);
+        EXPECT_EQ(get32(&f[10]), 66u);
+        EXPECT_EQ(Bytes(f.begin() + 14, f.begin() + 66), held ? header : [&] {
+            Bytes z = header;
+            std::fill(z.begin() + 40, z.end(), 0);
+            return z;
+        }());
+    }
 }
 
 struct RefusedSave {
@@ -319,7 +431,7 @@ TEST(CorpusFiles, LoadSaveLoad) {
         const std::string out1 = tmp.path("1.bmp");
         if (dib.SaveDib2File(out1.c_str()) != 1) continue;
         CDib again;
-        if (dib.GetBILength() < 40) {
+        if (get32(&read_file(out1)[10]) < 54) {
             // The saved header block is shorter than a header: the load refuses it.
             EXPECT_EQ(again.LoadFile2Dib(out1.c_str()), 0);
             continue;

@@ -198,4 +198,21 @@ TEST(DibAllocator, SizeIsTheRequestedCount) {
     DibFree(nullptr);
 }
 
+// At the top of the 32-bit range the size prefix would carry a 32-bit size_t
+// past its top: the block would be a few bytes while DibSize tells ~4 GiB.
+// There such sizes are refused; with a 64-bit size_t the block is whole.
+TEST(DibAllocator, SizesWhosePrefixWouldWrapAreRefused) {
+    if (sizeof(std::size_t) == 4) {
+        for (DWORD n : {0xFFFFFFFFu, 0xFFFFFFF8u, 0xFFFFFFF1u, 0xFFFFFFF0u}) EXPECT_EQ(DibAlloc(n), nullptr) << n;
+        return;
+    }
+    const DWORD n = 0xFFFFFFF0u;
+    unsigned char* b = DibAlloc(n);
+    if (!b) return;  // the memory is not there: a refusal too
+    EXPECT_EQ(DibSize(b), n);
+    b[0] = 1;
+    b[n - 1] = 2;  // the last byte DibSize promises is the block's own
+    DibFree(b);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // the pixels they draw, and its refusals of blocks GDI would read past.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,16 +178,87 @@ TEST(PaintDIB, MakesNoCallWithoutAnImage) {
     palette.Detach();
 }
 
-TEST(PaintDIB, PassesTheLow16BitsOfTheHeightAsScanLines) {
-    const TestDib d = rgb24(1, 65546);
-    PaintSurface surface(4, 4);
-    CDib dib;
-    attach(dib, d);
-    RECT r{0, 0, 1, 65546};
-    Recorder rec;
-    EXPECT_EQ(dib.PaintDIB(surface.dc(), &r, &r, nullptr), 1);
-    ASSERT_EQ(rec.calls.size(), 2u);
-    EXPECT_EQ(rec.calls[1].args[8], 10) << "scan lines";
+// Unscaled, the band holds every row the block holds. Below 65536 rows that
+// is the height, as always; above, the low 16 bits of the height would draw
+// 10 rows of 65546, or none of 65536.
+TEST(PaintDIB, TallPicturesPassEveryRowHeldAsScanLines) {
+    struct Case {
+        const char* name;
+        int height;  // negative: top-down
+        long long rowsHeld;
+        long long wantStart, wantLines;
+    } const cases[] = {
+        {"65535 rows", 65535, 65535, 0, 65535},
+        {"65536 rows", 65536, 65536, 0, 65536},
+        {"65546 rows", 65546, 65546, 0, 65546},
+        {"65546 rows, 65540 held", 65546, 65540, 0, 65540},
+        {"65546 rows top-down", -65546, 65546, 0, 65546},
+        {"65546 rows top-down, 65540 held", -65546, 65540, 6, 65540},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestDib d = generated_dib({24, 0, 1, c.height, 0, {}, 21}, "tall");  // stride 4
+        const int rows = c.height < 0 ? -c.height : c.height;
+        PaintSurface surface(1, rows);
+        CDib dib;
+        attach(dib, d, c.rowsHeld * 4);
+        RECT r{0, 0, 1, rows};
+        Recorder rec;
+        EXPECT_EQ(dib.PaintDIB(surface.dc(), &r, &r, nullptr), 1);
+        ASSERT_EQ(rec.calls.size(), 2u);
+        EXPECT_EQ(rec.calls[1].args[6], 0) << "source y";
+        EXPECT_EQ(rec.calls[1].args[7], c.wantStart) << "first scan line";
+        EXPECT_EQ(rec.calls[1].args[8], c.wantLines) << "scan lines";
+
+        const std::vector<std::uint8_t> px = surface.pixels();
+        for (int y = 0; y < rows; ++y) {
+            const int stored = c.height < 0 ? y : rows - 1 - y;
+            const std::uint8_t* want = d.bits.data() + stored * 4;
+            const std::uint8_t* have = px.data() + static_cast<std::size_t>(y) * 4;
+            const bool held = stored < c.rowsHeld;
+            const std::uint8_t w[4] = {held ? want[0] : PaintSurface::kBackground,
+                                       held ? want[1] : PaintSurface::kBackground,
+                                       held ? want[2] : PaintSurface::kBackground,
+                                       held ? std::uint8_t{0} : PaintSurface::kBackground};
+            ASSERT_TRUE(std::equal(w, w + 4, have)) << "row " << y << " from the top";
+        }
+    }
+}
+
+// A core header (12 bytes: 16-bit sizes, 3-byte colours) draws at its own
+// height, like the same picture with a 40-byte header. Read as a 40-byte
+// header, its "biHeight" would be its planes and depth, 524289 here.
+TEST(PaintDIB, CoreHeaderDrawsLikeTheSamePictureWithAnInfoHeader) {
+    const TestDib info = generated_dib({8, 0, 7, 5, 0, {}, 4}, "pal8");
+    Bytes core;
+    put32(core, 0, 12);
+    put16(core, 4, 7);
+    put16(core, 6, 5);
+    put16(core, 8, 1);
+    put16(core, 10, 8);
+    for (std::size_t i = 0; i < 256; ++i)
+        core.insert(core.end(), info.header.begin() + 40 + 4 * i, info.header.begin() + 43 + 4 * i);
+    const TestDib asCore{"core", core, info.bits};
+    const RECT sources[] = {{0, 0, 7, 5}, {2, 1, 5, 3}};
+    for (const RECT& source : sources) {
+        SCOPED_TRACE(source.top);
+        std::vector<std::uint8_t> drawn[2];
+        for (int k = 0; k < 2; ++k) {
+            PaintSurface surface(12, 8);
+            CDib dib;
+            attach(dib, k ? asCore : info);
+            RECT src = source;
+            RECT dest{3, 2, 3 + source.right - source.left, 2 + source.bottom - source.top};
+            Recorder rec;
+            ASSERT_EQ(dib.PaintDIB(surface.dc(), &dest, &src, nullptr), 1);
+            ASSERT_EQ(rec.calls.size(), 2u);
+            EXPECT_EQ(rec.calls[1].args[6], 5 - source.bottom) << "source y";
+            EXPECT_EQ(rec.calls[1].args[8], 5) << "scan lines";
+            drawn[k] = surface.pixels();
+        }
+        EXPECT_EQ(first_difference(drawn[1], drawn[0], 12), "");
+        EXPECT_NE(drawn[0], std::vector<std::uint8_t>(drawn[0].size(), PaintSurface::kBackground));
+    }
 }
 
 // Blocks shorter than what GDI would read: refused before any call, or the

@@ -333,23 +333,38 @@ TEST(CreateSubDib, ColourTableBehindALongerHeaderMovesBehindTheNewOne) {
     EXPECT_EQ(Bytes(have.begin() + kHeader, have.end()), table);
 }
 
-TEST(CreateSubDib, MasksInsideALongerHeaderStayAtByte40) {
-    InfoHeader h = header(16, 4, 2, 3);
-    h.size = 108;
-    Bytes block = h.bytes();
-    block.resize(108);
-    put32(block, 40, 0xF800);
-    put32(block, 44, 0x07E0);
-    put32(block, 48, 0x001F);
-    const Bytes bits = pattern(16, 5);
-    CDib src, sub;
-    attach(src, block, &bits);
-    ASSERT_EQ(src.CreateSubDib(&sub, {0, 0, 2, 2}), 1);
-    const Bytes have = bytes_of(sub.GetBitmapInfo());
-    ASSERT_EQ(have.size(), 52u);
-    EXPECT_EQ(get32(have.data() + 40), 0xF800u);
-    EXPECT_EQ(get32(have.data() + 44), 0x07E0u);
-    EXPECT_EQ(get32(have.data() + 48), 0x001Fu);
+// The masks of a bit-field source stand at byte 40 of its block, behind a
+// 40-byte header or inside a longer one; the sub-image, with its 40-byte
+// header, has them right behind it, 32 bits included (GetBILength() counts
+// them only for 16 bits, and stays so).
+TEST(CreateSubDib, BitFieldMasksEndUpAtByte40) {
+    struct Case {
+        std::uint16_t bitCount;
+        std::uint32_t biSize;
+        std::uint32_t wantBILength;
+    } const cases[] = {{16, 40, 52}, {16, 56, 52}, {16, 108, 52}, {16, 124, 52},
+                       {32, 40, 40}, {32, 56, 40}, {32, 108, 40}, {32, 124, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bitCount) + " bits, biSize " + std::to_string(c.biSize));
+        InfoHeader h = header(c.bitCount, 4, 2, 3);
+        h.size = c.biSize;
+        Bytes block = h.bytes();
+        block.resize(std::max<std::size_t>(c.biSize, 52));
+        put32(block, 40, 0x00F800F0);
+        put32(block, 44, 0x000007E0);
+        put32(block, 48, 0x0000001F);
+        const Bytes bits = pattern(c.bitCount / 8 * 4 * 2, 5);
+        CDib src, sub;
+        attach(src, block, &bits);
+        ASSERT_EQ(src.CreateSubDib(&sub, {0, 0, 2, 2}), 1);
+        const Bytes have = bytes_of(sub.GetBitmapInfo());
+        ASSERT_EQ(have.size(), 52u);
+        EXPECT_EQ(get32(have.data()), 40u);
+        EXPECT_EQ(get32(have.data() + 40), 0x00F800F0u);
+        EXPECT_EQ(get32(have.data() + 44), 0x07E0u);
+        EXPECT_EQ(get32(have.data() + 48), 0x001Fu);
+        EXPECT_EQ(sub.GetBILength(), c.wantBILength);
+    }
 }
 
 TEST(CreateSubDib, FillBytesAreZeroWhateverTheMemoryHeldBefore) {
@@ -416,7 +431,9 @@ TEST(RegionCorpus, EveryFileThroughBitBltAndCreateSubDib) {
             const int result = src.CreateSubDib(&sub, r);
             if (result) {
                 EXPECT_GE(DibSize(sub.GetBits()), sub.WidthBytes() * sub.Height());
-                EXPECT_EQ(DibSize(sub.GetBitmapInfo()), sub.GetBILength());
+                // 32-bit bit fields carry their masks beyond GetBILength().
+                const bool masks32 = sub.GetBitsCount() == 32 && get32(sub.GetBitmapInfo() + 16) == 3;
+                EXPECT_EQ(DibSize(sub.GetBitmapInfo()), sub.GetBILength() + (masks32 ? 12u : 0u));
             }
             // A copy of the whole object receives a region of itself.
             CDib dst(src);

@@ -98,6 +98,24 @@ private:
     std::string m_dir;
 };
 
+// ---- One picture, two header layouts -------------------------------------------
+// A file of a 40-byte header puts its masks (BI_BITFIELDS), colour table and
+// rows one after the other. Longer headers hold the masks themselves, and any
+// file may leave bytes between the table and the rows that bfOffBits skips.
+
+// The same picture behind a header of biSize bytes (40 or more) with gap
+// bytes of filler between the colour table and the rows: the 40 header bytes
+// of file40 followed by zeros, except that a BI_BITFIELDS picture's three
+// masks move into the header at byte 40 when it is long enough.
+Bytes with_longer_header(const Bytes& file40, std::uint32_t biSize, std::size_t gap = 0,
+                         std::uint8_t filler = 0xA7);
+
+// The picture of a file with a header of 40 bytes or more, stored with a
+// 40-byte header: masks (BI_BITFIELDS), the colour table (biClrUsed entries,
+// or 2^bits up to 8 bits) and everything from bfOffBits on, one after the
+// other. Bytes the file lacks are zeros.
+Bytes with_info_header(const Bytes& file);
+
 // The third-party files, relative paths under the corpus directory.
 std::string corpus_dir();
 std::vector<std::string> corpus_files();  // every .bmp, sorted

@@ -198,9 +198,9 @@ std::uint32_t le32(const unsigned char* p) {
     return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-// An uncompressed bottom-up 8- or 24-bit file with a 40-byte header, its
-// colour table right after it, and all its rows in the file: one the plug-in
-// must decode.
+// An uncompressed bottom-up 8- or 24-bit file with a header of 40 bytes or
+// more, its colour table right after it, its rows at bfOffBits at or after
+// the table's end, and all its rows in the file: one the plug-in must decode.
 bool ordinary_file(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     unsigned char h[54] = {};
@@ -209,10 +209,10 @@ bool ordinary_file(const fs::path& path) {
     const auto width = static_cast<std::int32_t>(le32(h + 18)), height = static_cast<std::int32_t>(le32(h + 22));
     const unsigned planes = h[26] | h[27] << 8, bits = h[28] | h[29] << 8;
     const std::uint32_t compression = le32(h + 30);
-    if (h[0] != 'B' || h[1] != 'M' || size != 40 || planes != 1 || compression != 0) return false;
+    if (h[0] != 'B' || h[1] != 'M' || size < 40 || planes != 1 || compression != 0) return false;
     if ((bits != 8 && bits != 24) || width <= 0 || height <= 0) return false;
     const std::uint64_t entries = bits == 8 ? (clrUsed ? clrUsed : 256) : clrUsed;
-    if (offBits != 54 + 4 * entries) return false;
+    if (offBits < 14 + std::uint64_t{size} + 4 * entries) return false;
     const std::uint64_t stride = (std::uint64_t{static_cast<std::uint32_t>(width)} * (bits / 8) + 3) & ~std::uint64_t{3};
     std::error_code ec;
     const std::uintmax_t length = fs::file_size(path, ec);
