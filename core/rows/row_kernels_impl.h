@@ -21,6 +21,9 @@ extern const Kernels kAvx512Kernels;
 extern const Kernels kAvx512VbmiKernels;
 
 // The SSE2 kernels that later levels take over where they have nothing better.
+void sse2_lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table,
+                  bool stream);
+void sse2_lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table);
 void sse2_lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint32_t* table,
                        bool stream);
 void sse2_gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* columns, std::size_t n,

@@ -176,10 +176,26 @@ void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
 
 void gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* columns, std::size_t n, bool stream) {
     const int* base = reinterpret_cast<const int*>(row);
-    auto body = [base](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
+    // Where 8 columns rise within a window of 8 pixels from the first of them
+    // (an enlargement), a masked load of the window up to the last column and
+    // a permute replace the gather.
+    auto eight = [base](const std::uint8_t* c) {
+        const __m256i index = get32(c);
+        const __m256i rel = _mm256_sub_epi32(index, _mm256_permutevar8x32_epi32(index, _mm256_setzero_si256()));
+        const __m256i last = _mm256_permutevar8x32_epi32(rel, _mm256_set1_epi32(7));
+        const bool inside = _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(rel, last), last)) == -1;
+        const auto span = static_cast<std::uint32_t>(_mm256_extract_epi32(rel, 7));
+        if (inside && span < 8) {
+            const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256i wanted = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(span) + 1), lanes);
+            const int* at = base + _mm256_cvtsi256_si32(index);
+            return _mm256_permutevar8x32_epi32(_mm256_maskload_epi32(at, wanted), rel);
+        }
+        return _mm256_i32gather_epi32(base, index, 4);
+    };
+    auto body = [&](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
         std::size_t i = 0;
-        for (; count - i >= 8; i += 8)
-            put(st, d + 4 * i, _mm256_i32gather_epi32(base, get32(s + 4 * i), 4));
+        for (; count - i >= 8; i += 8) put(st, d + 4 * i, eight(s + 4 * i));
         return i;
     };
     auto rest = [row](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {

@@ -45,7 +45,10 @@ void bgr24_to_bgrx32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
 
 // ---- table lookups, one byte at a time -------------------------------------------
 
-void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table, bool stream) {
+}  // namespace
+
+void sse2_lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table,
+                  bool stream) {
     auto word = [table](const std::uint8_t* s) {
         return static_cast<int>(std::uint32_t{table[s[0]]} | std::uint32_t{table[s[1]]} << 8 |
                                 std::uint32_t{table[s[2]]} << 16 | std::uint32_t{table[s[3]]} << 24);
@@ -62,9 +65,11 @@ void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const st
     run_row(dst, src, n, 1, 1, 16, stream, body, rest, fence);
 }
 
-void lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table) {
+void sse2_lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table) {
     tail::lookup8_alpha32(dst, src, n, table);
 }
+
+namespace {
 
 // ---- 5-6-5 -> 24 ------------------------------------------------------------------
 
@@ -173,7 +178,7 @@ void sse2_copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool s
 }
 
 const Kernels kSse2Kernels = {
-    Variant::Sse2, bgr24_to_bgrx32, lookup8, lookup8_alpha32, sse2_lookup8_to32,
+    Variant::Sse2, bgr24_to_bgrx32, sse2_lookup8, sse2_lookup8_alpha32, sse2_lookup8_to32,
     rgb565_to_bgr24, sse2_gather32, sse2_copy, gray_table,
 };
 

@@ -37,80 +37,6 @@ void bgr24_to_bgrx32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
     run_row(dst, src, n, 4, 3, 16, stream, body, rest, fence);
 }
 
-// ---- 256-entry byte tables --------------------------------------------------------
-//
-// A shuffle looks up 16 entries and gives 0 for an index with its top bit
-// set. Index v - 16k has its top bit clear exactly for k <= v / 16 (v < 128),
-// so XOR-chained sub-tables (each the XOR of two neighbours) add up to the
-// right entry; the upper half of the table does the same on v - 128, and the
-// top bit of v picks the half.
-struct ByteTable {
-    __m128i low[8], high[8];
-    explicit ByteTable(const std::uint8_t* table) {
-        for (int k = 0; k < 8; ++k) {
-            low[k] = get(table + 16 * k);
-            high[k] = get(table + 128 + 16 * k);
-        }
-        for (int k = 7; k > 0; --k) {
-            low[k] = _mm_xor_si128(low[k], low[k - 1]);
-            high[k] = _mm_xor_si128(high[k], high[k - 1]);
-        }
-    }
-    __m128i half(const __m128i* t, __m128i x) const {
-        const __m128i step = _mm_set1_epi8(16);
-        __m128i r = _mm_shuffle_epi8(t[0], x);
-        for (int k = 1; k < 8; ++k) {
-            x = _mm_sub_epi8(x, step);
-            r = _mm_xor_si128(r, _mm_shuffle_epi8(t[k], x));
-        }
-        return r;
-    }
-    __m128i operator()(__m128i v) const {
-        const __m128i lo = half(low, v);
-        const __m128i hi = half(high, _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80))));
-        const __m128i upper = _mm_cmplt_epi8(v, _mm_setzero_si128());
-        return _mm_or_si128(_mm_and_si128(upper, hi), _mm_andnot_si128(upper, lo));
-    }
-};
-
-void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table, bool stream) {
-    if (n < 16) {
-        tail::lookup8(dst, src, n, table);
-        return;
-    }
-    const ByteTable t(table);
-    auto body = [&t](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        std::size_t i = 0;
-        for (; count - i >= 16; i += 16) put(st, d + i, t(get(s + i)));
-        return i;
-    };
-    auto rest = [table](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        tail::lookup8(d, s, count, table);
-    };
-    run_row(dst, src, n, 1, 1, 16, stream, body, rest, fence);
-}
-
-void lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table) {
-    std::size_t i = 0;
-    if (n >= 16) {
-        const ByteTable t(table);
-        const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
-        const __m128i zero = _mm_setzero_si128();
-        for (; n - i >= 16; i += 16) {
-            const __m128i g = t(get(src + i));
-            // Each gray byte lands in the top byte of a 32-bit lane.
-            const __m128i lo = _mm_unpacklo_epi8(zero, g), hi = _mm_unpackhi_epi8(zero, g);
-            const __m128i a[4] = {_mm_unpacklo_epi16(zero, lo), _mm_unpackhi_epi16(zero, lo),
-                                  _mm_unpacklo_epi16(zero, hi), _mm_unpackhi_epi16(zero, hi)};
-            std::uint8_t* d = dst + 4 * i;
-            for (int k = 0; k < 4; ++k)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k),
-                                 _mm_or_si128(_mm_and_si128(get(d + 16 * k), keep), a[k]));
-        }
-    }
-    tail::lookup8_alpha32(dst + 4 * i, src + i, n - i, table);
-}
-
 // ---- 5-6-5 -> 24 ------------------------------------------------------------------
 
 inline void rgb565_dwords(__m128i w, __m128i& first, __m128i& second) {
@@ -152,8 +78,10 @@ void gray_table(std::uint8_t* gray, const std::uint8_t* colourTable) { tail::gra
 
 }  // namespace
 
+// The 16-entry shuffles of this level look a 256-entry table up more slowly
+// than plain loads do, so its byte lookups are those of SSE2.
 const Kernels kSsse3Kernels = {
-    Variant::Ssse3, bgr24_to_bgrx32, lookup8, lookup8_alpha32, sse2_lookup8_to32,
+    Variant::Ssse3, bgr24_to_bgrx32, sse2_lookup8, sse2_lookup8_alpha32, sse2_lookup8_to32,
     rgb565_to_bgr24, sse2_gather32, sse2_copy, gray_table,
 };
 

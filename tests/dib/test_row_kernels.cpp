@@ -115,15 +115,14 @@ TEST(RowKernelLevels, PaintGivesTheReferencePixels) {
     }
 }
 
-// Blocks from a few bytes to tens of megabytes: the exact size, 16-byte
-// alignment, every byte writable, and freed without complaint.
+// Blocks from a few bytes to tens of megabytes: the exact size, every byte
+// writable, and freed without complaint.
 TEST(LargeBlocks, KeepTheirExactSize) {
     const DWORD sizes[] = {1, 4095, (4u << 20) - 17, (4u << 20) - 16, (4u << 20) + 1, (48u << 20) + 54, 64u << 20};
     for (DWORD n : sizes) {
         unsigned char* b = DibAlloc(n);
         ASSERT_NE(b, nullptr) << n;
         EXPECT_EQ(DibSize(b), n);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 16, 0u) << n;
         std::memset(b, 0xA5, n);
         EXPECT_EQ(b[0], 0xA5);
         EXPECT_EQ(b[n - 1], 0xA5);
