@@ -18,6 +18,8 @@
 
 #include "DibRowKernels.h"
 #include "Dibdll.h"
+#include "convert.h"
+#include "convert_variants.h"
 #include "host.h"
 #include "row_kernels.h"
 
@@ -138,6 +140,23 @@ int main(int argc, char** argv) {
             });
         };
         row("DecodeImage 24 -> ARGB32", w, h, decode(f24, SURFACE_ARGB32), "memcpy", copyArgb);
+        // What the host's mapping of the whole file costs a decode: open, map,
+        // a read of every page, unmap, close.
+        _IHostFile* files = static_cast<_IHostFile*>(&host.media());
+        const std::size_t fileBytes = static_cast<std::size_t>(fs::file_size(f24));
+        row("map of the 24-bit file, every page read", w, h, median_ms([&] {
+                std::uint32_t handle = 0;
+                MappedView* view = nullptr;
+                if (files->Open(&handle, f24.c_str(), 0) != 0 || files->Map(handle, &view, 0, 0) != 0 || !view)
+                    std::abort();
+                unsigned sum = 0;
+                for (std::size_t at = 0; at < fileBytes; at += 4096) sum += view->data[at];
+                volatile unsigned sink = sum;
+                (void)sink;
+                files->Unmap(handle, view);
+                files->Close(handle);
+            }),
+            "memcpy", copyArgb);
         row("DecodeImage 8 -> gray", w, h, decode(f8, SURFACE_8BIT), "memcpy", copyGray);
         row("DecodeImage 8 -> alpha", w, h, decode(f8, SURFACE_ARGB32), "memcpy", copyArgb);
 
@@ -167,6 +186,27 @@ int main(int argc, char** argv) {
                 if (d.LoadFile2Dib(f24.c_str()) != 1) std::abort();
             }),
             "read into a fresh heap block", readFresh);
+    }
+
+    // The converters alone (linked in, no host, no file), at each level.
+    std::printf("\n| ConvertRows, 4096 x 4096, ratio to memcpy | level | ms | ratio |\n|---|---|---|---|\n");
+    const double copyArgb = memcpy_warm_ms(std::size_t{4096} * 4096 * 4);
+    const double copyGray = memcpy_warm_ms(std::size_t{4096} * 4096);
+    for (const auto& pair : {std::pair<std::uint16_t, std::uint32_t>{24, SURFACE_ARGB32},
+                             std::pair<std::uint16_t, std::uint32_t>{8, SURFACE_8BIT},
+                             std::pair<std::uint16_t, std::uint32_t>{8, SURFACE_ARGB32}}) {
+        const std::vector<std::uint8_t> file = bmp_bytes(4096, 4096, pair.first);
+        refhost::Surface surface(4096, 4096, pair.second);
+        const char* name = pair.first == 24 ? "24 -> ARGB32" : pair.second == SURFACE_8BIT ? "8 -> gray" : "8 -> alpha";
+        for (int level = 0; level < bmpk::rows::kVariantCount; ++level) {
+            if (!bmpdec::select_row_converters(static_cast<bmpk::rows::Variant>(level))) continue;
+            const double ms = median_ms([&] {
+                bmpdec::ConvertRows(file.data() + 14, surface.bits(), file.data() + 54 + (pair.first == 8 ? 1024 : 0),
+                                    0, 0, 4096, 4096, 0, 0, surface.pitch(), pair.second, file.size() - 14);
+            });
+            std::printf("| %s | %s | %.3f | %.2fx |\n", name, kLevels[level], ms,
+                        ms / (pair.second == SURFACE_8BIT ? copyGray : copyArgb));
+        }
     }
     host.unload();
     std::error_code ec;
