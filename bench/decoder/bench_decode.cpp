@@ -100,9 +100,14 @@ void decode_into(benchmark::State& state, std::uint16_t bitCount, std::uint32_t 
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(surface.byte_size()));
 }
 
+// The baseline copies between buffers of the same kind as the host's
+// surfaces (huge pages where large), so that both sides pay the same for
+// their memory.
 void copy_of(benchmark::State& state, std::size_t bpp) {
     const std::size_t bytes = static_cast<std::size_t>(width_of(state)) * static_cast<std::size_t>(height_of(state)) * bpp;
-    std::vector<std::uint8_t> from(bytes, 1), to(bytes);
+    refhost::GuardedBuffer from(bytes), to(bytes);
+    std::memset(from.data(), 1, bytes);
+    std::memset(to.data(), 0, bytes);
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::DoNotOptimize(to.data());

@@ -90,11 +90,14 @@ double memcpy_fresh_ms(std::size_t bytes) {
     });
 }
 
+// Between buffers of the same kind as the host's surfaces.
 double memcpy_warm_ms(std::size_t bytes) {
-    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes, 1);
+    refhost::GuardedBuffer from(bytes), to(bytes);
+    std::memset(from.data(), 0x5A, bytes);
+    std::memset(to.data(), 1, bytes);
     return median_ms([&] {
         std::memcpy(to.data(), from.data(), bytes);
-        volatile std::uint8_t sink = to[bytes / 2];
+        volatile std::uint8_t sink = to.data()[bytes / 2];
         (void)sink;
     });
 }
