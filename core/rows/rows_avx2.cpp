@@ -67,14 +67,14 @@ struct ByteTable {
             high[k] = _mm256_xor_si256(high[k], high[k - 1]);
         }
     }
+    // The eight lookups are independent of each other, and so are their sums.
     static __m256i half(const __m256i* t, __m256i x) {
-        const __m256i step = _mm256_set1_epi8(16);
-        __m256i r = _mm256_shuffle_epi8(t[0], x);
-        for (int k = 1; k < 8; ++k) {
-            x = _mm256_sub_epi8(x, step);
-            r = _mm256_xor_si256(r, _mm256_shuffle_epi8(t[k], x));
-        }
-        return r;
+        auto at = [&](int k) {
+            return _mm256_shuffle_epi8(t[k], _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(16 * k))));
+        };
+        const __m256i a = _mm256_xor_si256(_mm256_xor_si256(at(0), at(1)), _mm256_xor_si256(at(2), at(3)));
+        const __m256i b = _mm256_xor_si256(_mm256_xor_si256(at(4), at(5)), _mm256_xor_si256(at(6), at(7)));
+        return _mm256_xor_si256(a, b);
     }
     __m256i operator()(__m256i v) const {
         const __m256i lo = half(low, v);

@@ -66,14 +66,14 @@ struct ByteTable {
             high[k] = _mm512_xor_si512(high[k], high[k - 1]);
         }
     }
+    // The eight lookups are independent of each other, and so are their sums.
     static __m512i half(const __m512i* t, __m512i x) {
-        const __m512i step = _mm512_set1_epi8(16);
-        __m512i r = _mm512_shuffle_epi8(t[0], x);
-        for (int k = 1; k < 8; ++k) {
-            x = _mm512_sub_epi8(x, step);
-            r = _mm512_xor_si512(r, _mm512_shuffle_epi8(t[k], x));
-        }
-        return r;
+        auto at = [&](int k) {
+            return _mm512_shuffle_epi8(t[k], _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(16 * k))));
+        };
+        const __m512i a = _mm512_xor_si512(_mm512_xor_si512(at(0), at(1)), _mm512_xor_si512(at(2), at(3)));
+        const __m512i b = _mm512_xor_si512(_mm512_xor_si512(at(4), at(5)), _mm512_xor_si512(at(6), at(7)));
+        return _mm512_xor_si512(a, b);
     }
     __m512i operator()(__m512i v) const {
         const __m512i lo = half(low, v);
