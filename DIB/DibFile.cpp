@@ -189,8 +189,10 @@ int CDib::SaveDib2File(const char* path) {
     // Refused before the file is created, so an existing file survives.
     if (layout.refusal != SaveRefusal::None) return 0;
 
+    // The new file replaces the old one only once it is whole; a failure on
+    // the way leaves the old file as it was.
     dibfw::File file;
-    if (!file.open(path, dibfw::File::Mode::Create)) {
+    if (!file.open(path, dibfw::File::Mode::Replace)) {
         dibfw::show_message(kCannotOpen, kCaption);
         return 0;
     }
@@ -203,6 +205,6 @@ int CDib::SaveDib2File(const char* path) {
     file.write(fileHeader, sizeof fileHeader);
     write_padded(file, m_pBitmapInfo, layout.headerLength);
     if (layout.bitsWritten) file.write(m_pBits, layout.bitsWritten);
-    file.close();
+    file.commit();
     return 1;
 }

@@ -11,6 +11,7 @@ namespace dibfw {
 
 File::~File() {
     // Closing in the destructor must not throw: a file error may be on its way out.
+    // An uncommitted new file is removed here when an error ends the save.
     try {
         close();
     } catch (const DibFileError&) {
@@ -18,6 +19,17 @@ File::~File() {
 }
 
 void throw_file_error(const char* what, int osError) { throw DibFileError(what, osError); }
+
+std::string temporary_name(std::uint64_t seed) {
+    // Any two seeds that differ anywhere give unrelated names (splitmix64).
+    std::uint64_t z = seed + 0x9E3779B97F4A7C15u;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    char name[32];
+    std::snprintf(name, sizeof name, ".~dib%08x.tmp", static_cast<unsigned>(z & 0xFFFFFFFFu));
+    return name;
+}
 
 void trace(const char* format, ...) {
     char stackBuffer[256];

@@ -22,4 +22,9 @@ foreach(sym _ZN4CDibC1Ev _ZN4CDibC1ERKS_ _ZN4CDibD1Ev _ZN4CDibaSERKS_ _ZTV4CDib 
     message(FATAL_ERROR "have no export ${sym}")
   endif()
 endforeach()
+# Fault injection belongs to the test build (DIB_faults.dll) alone.
+string(FIND "${dump}" "DibFault" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "have an export of fault injection, want none")
+endif()
 message(STATUS "imports: ${names}")

@@ -46,6 +46,19 @@ TEST(DibModule, LoadAndUnloadWriteTheTwoTraceTexts) {
     EXPECT_EQ(watch.texts(), (std::vector<std::string>{"DIB.DLL Initializing!\n", "DIB.DLL Terminating!\n"}));
 }
 
+// Fault injection is for tests: only their build of the library can be armed.
+TEST(DibModule, OnlyTheTestBuildExportsTheFaultSwitches) {
+    for (const char* name : {"libDIB.so", "libDIB_faults.so"}) {
+        SCOPED_TRACE(name);
+        void* lib = dlopen(beside_this_program(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lib, nullptr) << dlerror();
+        const bool testBuild = std::string(name) == "libDIB_faults.so";
+        EXPECT_EQ(dlsym(lib, "_Z14DibFaultDisarmv") != nullptr, testBuild);
+        EXPECT_EQ(dlsym(lib, "_Z11DibFaultArm12DibFaultSitem") != nullptr, testBuild);
+        dlclose(lib);
+    }
+}
+
 TEST(DibModule, LoadAgainAfterUnload) {
     for (int i = 0; i < 2; ++i) {
         TraceWatch watch;

@@ -43,6 +43,19 @@ TEST(DibModule, LoadAndUnloadWriteTheTwoTraceTexts) {
     EXPECT_EQ(GetModuleHandleA("DIB.dll"), nullptr);
 }
 
+// Fault injection is for tests: only their build of the library can be armed.
+TEST(DibModule, OnlyTheTestBuildExportsTheFaultSwitches) {
+    for (const char* name : {"DIB.dll", "DIB_faults.dll"}) {
+        SCOPED_TRACE(name);
+        HMODULE dll = LoadLibraryA(name);
+        ASSERT_NE(dll, nullptr) << "error " << GetLastError();
+        const bool testBuild = std::string(name) == "DIB_faults.dll";
+        EXPECT_EQ(GetProcAddress(dll, "_Z14DibFaultDisarmv") != nullptr, testBuild);
+        EXPECT_EQ(GetProcAddress(dll, "_Z11DibFaultArm12DibFaultSitem") != nullptr, testBuild);
+        FreeLibrary(dll);
+    }
+}
+
 TEST(DibModule, LoadAgainAfterUnload) {
     for (int i = 0; i < 2; ++i) {
         TraceWatch watch;

@@ -1,0 +1,7 @@
+#include "faults.h"
+
+namespace dibfw {
+
+FaultPlan g_faultPlan;
+
+}  // namespace dibfw

@@ -1,0 +1,14 @@
+// Linked only into the test build of the library: the exported switches of
+// fault injection.
+#include "faults.h"
+
+void DibFaultArm(DibFaultSite sites, unsigned long failAt) {
+    dibfw::FaultPlan& plan = dibfw::g_faultPlan;
+    plan.sites = static_cast<unsigned>(sites);
+    plan.failAt = failAt;
+    plan.seen = 0;
+}
+
+unsigned long DibFaultCount() { return dibfw::g_faultPlan.seen; }
+
+void DibFaultDisarm() { dibfw::g_faultPlan = dibfw::FaultPlan{}; }
