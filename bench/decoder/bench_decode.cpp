@@ -116,11 +116,26 @@ void copy_of(benchmark::State& state, std::size_t bpp) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
+// The same copy between two heap vectors, as the baseline was first defined:
+// ordinary 4 KiB pages on both sides.
+void copy_on_heap(benchmark::State& state, std::size_t bpp) {
+    const std::size_t bytes = static_cast<std::size_t>(width_of(state)) * static_cast<std::size_t>(height_of(state)) * bpp;
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
 void BM_Decode24ToArgb32(benchmark::State& s) { decode_into(s, 24, SURFACE_ARGB32); }
 void BM_Decode8ToGray8(benchmark::State& s) { decode_into(s, 8, SURFACE_8BIT); }
 void BM_Decode8ToAlpha32(benchmark::State& s) { decode_into(s, 8, SURFACE_ARGB32); }
 void BM_Memcpy_Argb32(benchmark::State& s) { copy_of(s, 4); }
 void BM_Memcpy_Gray8(benchmark::State& s) { copy_of(s, 1); }
+void BM_MemcpyHeap_Argb32(benchmark::State& s) { copy_on_heap(s, 4); }
+void BM_MemcpyHeap_Gray8(benchmark::State& s) { copy_on_heap(s, 1); }
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->Args({4096, 4096})->Args({640, 480})->Args({64, 64})->Unit(benchmark::kMicrosecond);
@@ -129,6 +144,8 @@ BENCHMARK(BM_Decode24ToArgb32)->Apply(sizes);
 BENCHMARK(BM_Memcpy_Argb32)->Apply(sizes);
 BENCHMARK(BM_Decode8ToGray8)->Apply(sizes);
 BENCHMARK(BM_Memcpy_Gray8)->Apply(sizes);
+BENCHMARK(BM_MemcpyHeap_Argb32)->Apply(sizes);
+BENCHMARK(BM_MemcpyHeap_Gray8)->Apply(sizes);
 BENCHMARK(BM_Decode8ToAlpha32)->Apply(sizes);
 
 // ---- the converters alone, at every level the processor runs ----------------------
