@@ -17,9 +17,15 @@ import sys
 
 # (label, program, operation, baseline, today, target) at the sizes given.
 TARGETS = [
-    ("DecodeImage 24-bit -> ARGB32", "bench_decoder", "BM_Decode24ToArgb32/{s}", "BM_Memcpy_Argb32/{s}", "1.9", "<= 0.8"),
-    ("DecodeImage 8-bit -> gray", "bench_decoder", "BM_Decode8ToGray8/{s}", "BM_Memcpy_Gray8/{s}", "10.6", "<= 1.5"),
-    ("DecodeImage 8-bit -> alpha", "bench_decoder", "BM_Decode8ToAlpha32/{s}", "BM_Memcpy_Argb32/{s}", "1.5", "<= 0.9"),
+    ("DecodeImage 24-bit -> ARGB32", "bench_decoder", "BM_Decode24ToArgb32/{s}", "BM_MemcpyHeap_Argb32/{s}", "1.9", "<= 0.8"),
+    ("DecodeImage 8-bit -> gray", "bench_decoder", "BM_Decode8ToGray8/{s}", "BM_MemcpyHeap_Gray8/{s}", "10.6", "<= 1.5"),
+    ("DecodeImage 8-bit -> alpha", "bench_decoder", "BM_Decode8ToAlpha32/{s}", "BM_MemcpyHeap_Argb32/{s}", "1.5", "<= 0.9"),
+    ("DecodeImage 24-bit -> ARGB32, vs memcpy between surface-like buffers", "bench_decoder", "BM_Decode24ToArgb32/{s}",
+     "BM_Memcpy_Argb32/{s}", "", ""),
+    ("DecodeImage 8-bit -> gray, vs memcpy between surface-like buffers", "bench_decoder", "BM_Decode8ToGray8/{s}",
+     "BM_Memcpy_Gray8/{s}", "", ""),
+    ("DecodeImage 8-bit -> alpha, vs memcpy between surface-like buffers", "bench_decoder", "BM_Decode8ToAlpha32/{s}",
+     "BM_Memcpy_Argb32/{s}", "", ""),
     ("Convert16To24 (new block), vs memcpy into a fresh heap block", "bench_dib_ops", "BM_Convert16To24/{s}",
      "BM_Memcpy_FreshHeap/{s}", "1.25-1.5", "<= 0.8"),
     ("Convert16To24 (new block), vs memcpy into a fresh DibAlloc block", "bench_dib_ops", "BM_Convert16To24/{s}",
@@ -45,9 +51,9 @@ PAINT_TARGETS = [
 ]
 LEVELS = ["scalar", "sse2", "ssse3", "avx2", "avx512", "avx512vbmi"]
 LEVEL_ROWS = [
-    ("ConvertRows 24 -> ARGB32, 4096 x 4096", "bench_decoder", "BM_Convert24ToArgb32_Level/{l}", "BM_Memcpy_Argb32/4096/4096"),
-    ("ConvertRows 8 -> gray, 4096 x 4096", "bench_decoder", "BM_Convert8ToGray8_Level/{l}", "BM_Memcpy_Gray8/4096/4096"),
-    ("ConvertRows 8 -> alpha, 4096 x 4096", "bench_decoder", "BM_Convert8ToAlpha32_Level/{l}", "BM_Memcpy_Argb32/4096/4096"),
+    ("ConvertRows 24 -> ARGB32, 4096 x 4096", "bench_decoder", "BM_Convert24ToArgb32_Level/{l}", "BM_MemcpyHeap_Argb32/4096/4096"),
+    ("ConvertRows 8 -> gray, 4096 x 4096", "bench_decoder", "BM_Convert8ToGray8_Level/{l}", "BM_MemcpyHeap_Gray8/4096/4096"),
+    ("ConvertRows 8 -> alpha, 4096 x 4096", "bench_decoder", "BM_Convert8ToAlpha32_Level/{l}", "BM_MemcpyHeap_Argb32/4096/4096"),
     ("Convert16To24, 4096 x 4096 (vs fresh heap block)", "bench_dib_ops", "BM_Convert16To24_Level/{l}", "BM_Memcpy_FreshHeap/4096/4096"),
     ("PaintDIB unscaled 24-bit, 2048 x 1536", "bench_paint", "BM_PaintUnscaled24_Level/{l}", "BM_MemcpyUnscaledOutput/2048/1536"),
     ("PaintDIB unscaled 8-bit, 2048 x 1536", "bench_paint", "BM_PaintUnscaled8_Level/{l}", "BM_MemcpyUnscaledOutput/2048/1536"),
@@ -74,9 +80,10 @@ def main():
     ap.add_argument("bin_dir", nargs="?", default="build/linux/bin")
     ap.add_argument("--repetitions", type=int, default=5)
     ap.add_argument("--json")
+    ap.add_argument("--only", help="run only this program")
     args = ap.parse_args()
-    medians = {}
-    for program in ("bench_decoder", "bench_dib_ops", "bench_paint"):
+    medians = {"bench_decoder": {}, "bench_dib_ops": {}, "bench_paint": {}}
+    for program in [args.only] if args.only else list(medians):
         print(f"running {program} ...", file=sys.stderr)
         medians[program] = run(args.bin_dir, program, args.repetitions)
 
