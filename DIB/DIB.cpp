@@ -1,4 +1,5 @@
-#include "DIB.h"
+// Start-up and shut-down: the library registers itself with the framework.
+#include "platform/platform.h"
 
 #include <new>
 
@@ -10,8 +11,6 @@ namespace {
 // All zero when the library is loaded.
 dibfw::ExtensionModule g_module = {};
 }  // namespace
-
-dibfw::ExtensionModule& extension_module() { return g_module; }
 
 bool process_attach(HINSTANCE instance) {
     // The row kernels for this processor, chosen once before any CDib exists.

@@ -7,16 +7,14 @@
 
 namespace {
 
-// The largest bits block the conversion allocates.
-constexpr std::uint64_t kMaxNewBlock = std::uint64_t{1} << 31;
 constexpr std::uint32_t kRed565 = 0xF800;
-constexpr std::size_t kRedMaskOffset = bmp::info_header::kLength;
+constexpr std::size_t kRedMaskOffset = bmp::info_header::kMasks;
 
 // One row of 5-6-5 pixels to blue, green, red bytes. Blue and red get their
 // low three bits set, green none, so white comes out as 255, 252, 255.
 void convert_row_565(const unsigned char* src, unsigned char* dst, std::size_t pixels) {
     for (std::size_t i = 0; i < pixels; ++i, src += 2, dst += 3) {
-        const unsigned p = src[0] | (src[1] << 8);
+        const unsigned p = bmp::load_u16(src);
         dst[0] = static_cast<unsigned char>(((p & 0x001Fu) << 3) | 7u);
         dst[1] = static_cast<unsigned char>(((p & 0x07E0u) >> 5) << 2);
         dst[2] = static_cast<unsigned char>((((p & 0xF800u) >> 11) << 3) | 7u);
@@ -33,7 +31,7 @@ unsigned char* result_header(LONG width, LONG height) {
     bmp::store_u32(h + ih::kHeight, static_cast<std::uint32_t>(height));
     bmp::store_u16(h + ih::kPlanes, 1);
     bmp::store_u16(h + ih::kBitCount, 24);
-    bmp::store_u32(h + ih::kCompression, BI_RGB);
+    bmp::store_u32(h + ih::kCompression, static_cast<std::uint32_t>(bmp::Compression::Rgb));
     return h;
 }
 
@@ -42,7 +40,7 @@ unsigned char* result_header(LONG width, LONG height) {
 int CDib::Convert16To24(CDib* target) {
     if (!m_pBitmapInfo || !m_pBits) return 0;
     const dib::HeaderFields h = dib::read_header(m_pBitmapInfo);
-    if (h.bitCount != 16 || h.compression != BI_BITFIELDS) return 0;
+    if (h.bitCount != 16 || !bmp::is(h.compression, bmp::Compression::BitFields)) return 0;
 
     // Top-down sources convert too: |height| rows in the order they are stored.
     // A negative width has no rows to convert and is refused.
@@ -50,11 +48,11 @@ int CDib::Convert16To24(CDib* target) {
     const std::uint64_t width = static_cast<std::uint64_t>(h.width);
     const std::uint64_t rows = h.height < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(h.height)
                                             : static_cast<std::uint64_t>(h.height);
-    const std::uint64_t srcStride = (2 * width + 3) & ~std::uint64_t{3};
+    const std::uint64_t srcStride = bmp::row_stride(width, 16);
     const std::uint64_t rowBytes = 3 * width;
-    const std::uint64_t stride = (rowBytes + 3) & ~std::uint64_t{3};
+    const std::uint64_t stride = bmp::row_stride(width, 24);
     // A source cut short cannot fill the new image; refuse before allocating.
-    if (srcStride * rows > DibSize(m_pBits) || stride * rows > kMaxNewBlock) return 0;
+    if (srcStride * rows > DibSize(m_pBits) || stride * rows > bmp::kMaxImageBytes) return 0;
 
     unsigned char* header = result_header(h.width, h.height);
     if (!header) return 0;

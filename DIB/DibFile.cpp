@@ -45,7 +45,7 @@ struct SaveLayout {
     std::uint32_t bitsWritten = 0;   // as many of those as the bits block holds
 };
 
-constexpr std::uint32_t kCoreHeader = 12;  // the old header: 16-bit sizes, 3-byte colours
+constexpr std::uint32_t kCoreHeader = bmp::core_header::kLength;  // the old header: 16-bit sizes, 3-byte colours
 
 // The header bytes the header itself says follow it, as a reader finds them.
 struct HeaderPromise {
@@ -56,20 +56,19 @@ struct HeaderPromise {
 HeaderPromise promised_header(const unsigned char* header, const dib::HeaderFields& h) {
     HeaderPromise p;
     if (h.size == kCoreHeader) {
-        const WORD bits = dib::block_view(header).u16(10);
+        const WORD bits = dib::block_view(header).u16(bmp::core_header::kBitCount);
         p.fixed = kCoreHeader;
         p.table = bits >= 1 && bits <= 8 ? 3u << bits : 0u;
         return p;
     }
     p.fixed = h.size;
     // A longer header holds its masks itself; a 40-byte one has them behind it.
-    if (h.size == bmp::info_header::kLength && h.compression == BI_BITFIELDS &&
+    if (h.size == bmp::info_header::kLength && bmp::is(h.compression, bmp::Compression::BitFields) &&
         (h.bitCount == 16 || h.bitCount == 32))
-        p.fixed += 12;
+        p.fixed += bmp::info_header::kMaskBytes;
     // A reader sizes the table by biClrUsed whatever the depth, so a 24-bit
     // image may carry one that GetBILength() does not count.
-    const std::uint64_t entries = h.clrUsed ? h.clrUsed : (h.bitCount >= 1 && h.bitCount <= 8 ? 1u << h.bitCount : 0u);
-    p.table = 4 * entries;
+    p.table = 4 * bmp::colour_table_entries(h.clrUsed, h.bitCount);
     return p;
 }
 
@@ -79,10 +78,12 @@ HeaderPromise promised_header(const unsigned char* header, const dib::HeaderFiel
 std::int64_t format_row_bytes(const unsigned char* header, const dib::HeaderFields& h) {
     if (h.size == kCoreHeader) {
         const bmp::ByteView v = dib::block_view(header);
-        return (std::int64_t{v.u16(4)} * v.u16(10) + 31) / 32 * 4;
+        return static_cast<std::int64_t>(
+            bmp::row_stride(v.u16(bmp::core_header::kWidth), v.u16(bmp::core_header::kBitCount)));
     }
     const bool subByte = h.bitCount == 1 || h.bitCount == 2 || h.bitCount == 4;
-    if (subByte && h.compression == BI_RGB && h.width >= 0) return (std::int64_t{h.width} * h.bitCount + 31) / 32 * 4;
+    if (subByte && bmp::is(h.compression, bmp::Compression::Rgb) && h.width >= 0)
+        return static_cast<std::int64_t>(bmp::row_stride(static_cast<std::uint64_t>(h.width), h.bitCount));
     return -1;
 }
 
@@ -111,7 +112,7 @@ SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
 
     std::int64_t image;
     if (h.size == kCoreHeader) {
-        image = format_row_bytes(header, h) * dib::block_view(header).u16(6);
+        image = format_row_bytes(header, h) * dib::block_view(header).u16(bmp::core_header::kHeight);
     } else if (dib::is_compressed_rle(h.compression)) {
         image = h.sizeImage;
     } else {
@@ -142,10 +143,9 @@ SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
     return out;
 }
 
-}  // namespace
-
-int CDib::LoadFile2Dib(const char* path) {
-    Empty();
+// Reads the file at path into two new blocks stored in header and bits,
+// which are null on entry: 1, or 0 with both null again.
+int load_blocks(const char* path, unsigned char*& header, unsigned char*& bits) {
     dibfw::File file;
     if (!file.open(path, dibfw::File::Mode::Read)) {
         dibfw::show_message(kCannotOpen, kCaption);
@@ -168,20 +168,34 @@ int CDib::LoadFile2Dib(const char* path) {
         return 0;
     }
     const auto headerSize = static_cast<DWORD>(offBits - bmp::file_header::kLength);
-    m_pBitmapInfo = DibAlloc(headerSize);
-    if (!m_pBitmapInfo) return 0;
-    read_block(file, m_pBitmapInfo, headerSize);
+    header = DibAlloc(headerSize);
+    if (!header) return 0;
+    read_block(file, header, headerSize);
 
     const auto bitsSize = static_cast<DWORD>(length - offBits);
-    m_pBits = DibAlloc(bitsSize);
-    if (!m_pBits) {
-        DibFree(m_pBitmapInfo);
-        m_pBitmapInfo = nullptr;
+    bits = DibAlloc(bitsSize);
+    if (!bits) {
+        DibFree(header);
+        header = nullptr;
         return 0;
     }
-    read_block(file, m_pBits, bitsSize);
+    read_block(file, bits, bitsSize);
     file.close();
     return 1;
+}
+
+}  // namespace
+
+int CDib::LoadFile2Dib(const char* path) {
+    Empty();
+    // A file error ends the load with the object empty, as every other
+    // failure does: its blocks would hold bytes that were never read.
+    try {
+        return load_blocks(path, m_pBitmapInfo, m_pBits);
+    } catch (...) {
+        Empty();
+        throw;
+    }
 }
 
 int CDib::SaveDib2File(const char* path) {

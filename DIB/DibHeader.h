@@ -44,17 +44,24 @@ inline HeaderFields read_header(const unsigned char* block) {
 
 constexpr std::uint32_t bytes_per_pixel(WORD bitCount) { return bitCount / 8u; }
 
+// The depth CDib's row arithmetic counts with: whole bytes per pixel, so
+// sub-byte depths count as 0 bits and 12 bits as 8.
+constexpr std::uint32_t whole_byte_bits(WORD bitCount) { return 8u * bytes_per_pixel(bitCount); }
+
 // The row length as CDib reports it: whole bytes per pixel times the width,
-// in 32-bit two's-complement arithmetic, rounded up to a multiple of 4.
+// in 32-bit two's-complement arithmetic (a negative width wraps), rounded up
+// to a multiple of 4.
 constexpr DWORD width_bytes(WORD bitCount, LONG width) {
-    const auto n = static_cast<std::uint32_t>(static_cast<std::int64_t>(bytes_per_pixel(bitCount)) * width);
-    return (n + 3u) & ~3u;
+    return static_cast<DWORD>(bmp::row_stride(static_cast<std::uint32_t>(width), whole_byte_bits(bitCount)));
 }
 
-// The row length as a size: negative for a negative width, never wrapped.
+// The row length as a size, never wrapped. A negative width gives a
+// negative length, its size rounded down: such rows are never addressed.
 constexpr std::int64_t row_bytes64(WORD bitCount, LONG width) {
-    const std::int64_t n = static_cast<std::int64_t>(bytes_per_pixel(bitCount)) * width;
-    return n >= 0 ? (n + 3) & ~std::int64_t{3} : -((-n) & ~std::int64_t{3});
+    if (width >= 0)
+        return static_cast<std::int64_t>(bmp::row_stride(static_cast<std::uint64_t>(width), whole_byte_bits(bitCount)));
+    const std::int64_t n = static_cast<std::int64_t>(bytes_per_pixel(bitCount)) * -std::int64_t{width};
+    return -(n & ~std::int64_t{3});
 }
 
 // The header block length: biSize plus the colour table or masks that the
@@ -65,12 +72,12 @@ constexpr DWORD header_length(DWORD biSize, WORD bitCount, DWORD compression) {
     case 1: entries = 2; break;
     case 4: entries = 16; break;
     case 8: entries = 256; break;
-    case 16: entries = compression == BI_BITFIELDS ? 3 : 0; break;
+    case 16: entries = bmp::is(compression, bmp::Compression::BitFields) ? 3 : 0; break;
     default: break;
     }
     return biSize + 4u * entries;
 }
 
-constexpr bool is_compressed_rle(DWORD compression) { return compression == BI_RLE8 || compression == BI_RLE4; }
+constexpr bool is_compressed_rle(DWORD compression) { return bmp::is_rle(compression); }
 
 }  // namespace dib

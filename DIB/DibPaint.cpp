@@ -5,7 +5,7 @@
 #include "DibGdiCalls.h"
 #include "DibHeader.h"
 #include "Dibdll.h"
-#include "soft_gdi.h"
+#include "bmp_format.h"
 
 namespace {
 
@@ -39,14 +39,14 @@ LONG extent(LONG low, LONG high) {
 // the block that holds it.
 struct Backing {
     bool drawable = false;
-    softgdi::DibFormat format;
+    bmp::DibFormat format;
     std::uint64_t rowsHeld = 0;  // whole rows of the image in the bits block
 };
 
 Backing backing_of(const unsigned char* header, const unsigned char* bits) {
     Backing b;
-    if (softgdi::parse_format({header, DibSize(header)}, b.format) != softgdi::FormatError::Ok) return b;
-    const softgdi::DibFormat& f = b.format;
+    if (bmp::parse_format({header, DibSize(header)}, b.format) != bmp::FormatError::Ok) return b;
+    const bmp::DibFormat& f = b.format;
     const std::uint64_t held = DibSize(bits);
     const auto height = static_cast<std::uint64_t>(f.height);
     if (f.is_rle()) {
@@ -79,7 +79,7 @@ int CDib::PaintDIB(HDC dc, RECT* dest, RECT* source, CPalette* palette) {
     // Refuse, before touching the device context, what GDI would read past a block.
     const Backing backing = backing_of(m_pBitmapInfo, m_pBits);
     if (!backing.drawable) return 0;
-    const softgdi::DibFormat& f = backing.format;
+    const bmp::DibFormat& f = backing.format;
     // Stretching reads every row; unscaled drawing can be limited to the rows held.
     if (!unscaled && backing.rowsHeld < static_cast<std::uint64_t>(f.height)) return 0;
 

@@ -10,9 +10,6 @@
 
 namespace {
 
-// The largest bits block an operation allocates for a new image.
-constexpr std::uint64_t kMaxNewBlock = std::uint64_t{1} << 31;
-
 // x + d clamped to 32 bits: an extent that runs past the coordinate range
 // reaches its end instead of wrapping round to the other side.
 LONG saturated_add(LONG x, LONG d) {
@@ -54,9 +51,9 @@ bool inside(const RowImage& img, std::uint64_t offset, std::uint64_t count) {
 // hold read as zero. Null when it cannot be allocated.
 unsigned char* sub_header(const unsigned char* source, const dib::HeaderFields& h, const RECT& r) {
     constexpr DWORD kHeader = bmp::info_header::kLength;
-    constexpr DWORD kMasks = 12;
+    constexpr DWORD kMasks = bmp::info_header::kMaskBytes;
     DWORD tail = dib::header_length(kHeader, h.bitCount, h.compression) - kHeader;
-    const bool masks = h.compression == BI_BITFIELDS && h.bitCount > 8;
+    const bool masks = bmp::is(h.compression, bmp::Compression::BitFields) && h.bitCount > 8;
     if (masks) tail = kMasks;
     unsigned char* out = DibAlloc(kHeader + tail);
     if (!out) return nullptr;
@@ -144,9 +141,10 @@ int CDib::CreateSubDib(CDib* target, RECT rect) {
 
     const std::uint64_t bpp = dib::bytes_per_pixel(h.bitCount);
     const std::uint64_t rowBytes = bpp * static_cast<std::uint64_t>(r.right - r.left);
-    const std::uint64_t stride = (rowBytes + 3) & ~std::uint64_t{3};
+    const std::uint64_t stride =
+        bmp::row_stride(static_cast<std::uint64_t>(r.right - r.left), dib::whole_byte_bits(h.bitCount));
     const std::uint64_t size = stride * static_cast<std::uint64_t>(r.bottom - r.top);
-    if (size > kMaxNewBlock) return 0;
+    if (size > bmp::kMaxImageBytes) return 0;
 
     unsigned char* header = sub_header(m_pBitmapInfo, h, r);
     if (!header) return 0;

@@ -2,6 +2,8 @@
 
 #include "codec.h"
 #include "convert_variants.h"
+#include "module_state.h"
+#include "plugin_platform.h"
 
 namespace bmpdec {
 
@@ -22,8 +24,8 @@ BindFault bind_host(RendezvousRecord& record) {
     _IHost* root = record.root;
     if (!root) return BindFault::NullRoot;
     // The root is only an address some process wrote; following a foreign one
-    // would fault inside the loader. Slot 2 is QueryService.
-    if (!callable_here(root, 2)) return BindFault::ForeignRoot;
+    // would fault inside the loader.
+    if (!callable_here(root, kHostQueryServiceSlot)) return BindFault::ForeignRoot;
     s.root = root;
 
     // Each pointer starts null so that a host which answers nothing leaves a

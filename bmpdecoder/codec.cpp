@@ -4,16 +4,15 @@
 #include <cstring>
 #include <new>
 
-#include "binding.h"
-#include "bmp_layout.h"
 #include "convert.h"
+#include "module_state.h"
+#include "plugin_platform.h"
+#include "rect.h"
+#include "source_layout.h"
 
 namespace bmpdec {
 
 namespace {
-
-constexpr std::size_t kInfoAt = bmp::file_header::kLength;                     // 14
-constexpr std::size_t kHeaderEnd = kInfoAt + bmp::info_header::kLength;       // 54
 
 // ---- Host resources, released in the order unlock, unmap, close ------------------
 
@@ -60,7 +59,7 @@ private:
 class TargetLock {
 public:
     TargetLock(_IHostSurface* surface, HostImage* image) : m_surface(surface) {
-        m_code = surface->Lock(image, &m_lock, 0, 2);
+        m_code = surface->Lock(image, &m_lock, kLockArgA, kLockArgB);
     }
     ~TargetLock() {
         if (m_code == 0 && m_lock) m_surface->Unlock(m_lock);
@@ -121,42 +120,35 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
     if (!view.ok()) return {CallFault::MapFailed, 0};
     if (view.extent() < kHeaderEnd) return {CallFault::ShortFile, 0};
 
-    const std::uint8_t* header = view.data() + kInfoAt;
-    const std::size_t headerExtent = view.extent() - kInfoAt;
-    const bmp::ByteView h{header, bmp::info_header::kLength};
-    const std::int32_t biWidth = h.i32(bmp::info_header::kWidth);
-    const std::int32_t biHeight = h.i32(bmp::info_header::kHeight);
-    const std::uint16_t bitCount = h.u16(bmp::info_header::kBitCount);
-    const std::uint32_t compression = h.u32(bmp::info_header::kCompression);
-    const std::uint32_t clrUsed = h.u32(bmp::info_header::kClrUsed);
-    const RowsLayout layout{bmp::ByteView{view.data(), kInfoAt}.u32(bmp::file_header::kOffBits),
-                            h.u32(bmp::info_header::kSize), compression, clrUsed, bitCount};
+    const SourceLayout source = read_source(view.data() + kInfoAt, view.extent() - kInfoAt,
+                                            bmp::ByteView{view.data(), kInfoAt}.u32(bmp::file_header::kOffBits));
     // Refused before the target is locked, so it is never touched.
-    if (!compression_supported(compression)) return {CallFault::Compressed, 0};
+    if (!compression_supported(source.compression)) return {CallFault::Compressed, 0};
 
-    const DecodeRect r = settle_rect(*request, biWidth, biHeight);
+    const DecodeRect r = settle_rect(*request, source.width, source.height);
 
     TargetLock lock(media->Surface(), target);
     if (lock.code() != 0) return {CallFault::LockFailed, lock.code()};
     const SurfaceLock* sl = lock.get();
     if (!sl || !sl->bits) return {CallFault::LockEmpty, 0};
-    if (check_rect(r, sl->width, sl->height, biWidth, biHeight) != RectFault::None)
+    if (check_rect(r, sl->width, sl->height, source.width, source.height) != RectFault::None)
         return {CallFault::Rectangle, 0};
-    if (check_conversion(bitCount, surfaceFormat) != ConvertFault::None) return {CallFault::Conversion, 0};
+    if (check_conversion(source.bitCount, surfaceFormat) != ConvertFault::None) return {CallFault::Conversion, 0};
 
     // Every byte the rectangle reads must lie in the view: the highest one is
     // the end of the rectangle in its top picture row.
-    const std::uint64_t bpp = bitCount >> 3;
-    const std::uint64_t stride = (static_cast<std::uint64_t>(biWidth) * bpp + 3) & ~std::uint64_t{3};
-    const std::uint64_t topRow = static_cast<std::uint64_t>(biHeight - r.srcY - 1);
-    const std::uint64_t span = topRow * stride + static_cast<std::uint64_t>(r.srcX + r.width) * bpp;
-    const std::uint64_t rowsAt = pixel_rows_at(layout, span, view.extent());
+    const std::uint64_t bpp = source.bitCount >> 3;
+    const std::uint64_t topRow = static_cast<std::uint64_t>(source.height - r.srcY - 1);
+    const std::uint64_t span = topRow * source.stride + static_cast<std::uint64_t>(r.srcX + r.width) * bpp;
+    const std::uint64_t rowsAt = pixel_rows_at(source, span, view.extent());
     if (rowsAt > view.extent() || span > view.extent() - rowsAt) return {CallFault::RowsPastFile, 0};
 
-    const int rc = ConvertRows(header, sl->bits, view.data() + rowsAt, static_cast<std::int32_t>(r.destX),
-                               static_cast<std::int32_t>(r.destY), static_cast<std::int32_t>(r.width),
-                               static_cast<std::int32_t>(r.height), static_cast<std::int32_t>(r.srcX),
-                               static_cast<std::int32_t>(r.srcY), sl->pitch, surfaceFormat, headerExtent);
+    SourceLayout placed = source;
+    placed.rows = view.data() + rowsAt;
+    const int rc = convert_rows(placed, sl->bits, static_cast<std::int32_t>(r.destX),
+                                static_cast<std::int32_t>(r.destY), static_cast<std::int32_t>(r.width),
+                                static_cast<std::int32_t>(r.height), static_cast<std::int32_t>(r.srcX),
+                                static_cast<std::int32_t>(r.srcY), sl->pitch, surfaceFormat);
     return {rc == 0 ? CallFault::None : CallFault::Conversion, 0};
 }
 
@@ -191,57 +183,6 @@ bool has_bmp_extension(const char* name) {
         if (ch != kExt[i]) return false;
     }
     return c[4] == '\0';
-}
-
-DecodeRect settle_rect(const DecodeRequest& req, std::int32_t biWidth, std::int32_t biHeight) {
-    DecodeRect r{req.destX, req.destY, req.width, req.height, req.srcX, req.srcY};
-    if (r.width == 0) r.width = biWidth;
-    if (r.height == 0) r.height = biHeight;
-    if (r.destX < 0) {
-        r.width += r.destX;
-        r.srcX -= r.destX;
-        r.destX = 0;
-    }
-    if (r.destY < 0) {
-        r.height += r.destY;
-        r.srcY -= r.destY;
-        r.destY = 0;
-    }
-    return r;
-}
-
-RectFault check_rect(const DecodeRect& r, std::int32_t lockWidth, std::int32_t lockHeight, std::int32_t biWidth,
-                     std::int32_t biHeight) {
-    if (r.width <= 0) return RectFault::Width;
-    if (r.height <= 0) return RectFault::Height;
-    if (r.srcX < 0) return RectFault::SrcX;
-    if (r.srcY < 0) return RectFault::SrcY;
-    if (r.destX + r.width > lockWidth) return RectFault::DestRight;
-    if (r.destY + r.height > lockHeight) return RectFault::DestBottom;
-    if (r.srcX + r.width > biWidth) return RectFault::SrcRight;
-    if (r.srcY + r.height > biHeight) return RectFault::SrcBottom;
-    return RectFault::None;
-}
-
-std::uint64_t colour_table_entries(std::uint32_t clrUsed, std::uint16_t bitCount) {
-    if (clrUsed) return clrUsed;
-    return bitCount <= 8 ? (std::uint64_t{1} << bitCount) : 0;
-}
-
-std::uint64_t rows_offset(std::uint32_t compression, std::uint32_t clrUsed, std::uint16_t bitCount) {
-    return kHeaderEnd + (compression ? 12 : 0) + 4 * colour_table_entries(clrUsed, bitCount);
-}
-
-std::uint64_t pixel_rows_at(const RowsLayout& l, std::uint64_t span, std::uint64_t extent) {
-    // Files that put the rows right after a table behind a 40-byte header
-    // give the same place either way; bfOffBits matters for longer headers
-    // and for bytes left between the table and the rows. A bfOffBits that
-    // points into the table or sends the rows past the end is not trusted.
-    const std::uint64_t tableEnd = kInfoAt + colour_table_offset(l.biSize, l.compression) +
-                                   4 * colour_table_entries(l.clrUsed, l.bitCount);
-    const std::uint64_t offBits = l.offBits;
-    if (offBits >= tableEnd && offBits <= extent && span <= extent - offBits) return offBits;
-    return rows_offset(l.compression, l.clrUsed, l.bitCount);
 }
 
 namespace {

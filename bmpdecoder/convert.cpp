@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "bmp_layout.h"
 #include "convert_variants.h"
 #include "host_abi.h"
 
@@ -95,41 +94,39 @@ int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std:
                 std::int32_t destX, std::int32_t destY, std::int32_t width, std::int32_t height,
                 std::int32_t srcX, std::int32_t srcY, std::int32_t pitch, std::uint32_t targetFormat,
                 std::size_t headerExtent) {
-    const bmp::ByteView hv{header, headerExtent};
-    const std::int32_t biWidth = hv.i32(bmp::info_header::kWidth);
-    const std::int32_t biHeight = hv.i32(bmp::info_header::kHeight);
-    const std::uint16_t bitCount = hv.u16(bmp::info_header::kBitCount);
-    const std::uint32_t compression = hv.u32(bmp::info_header::kCompression);
-    const std::uint32_t biSize = hv.u32(bmp::info_header::kSize);
-    if (!compression_supported(compression)) return -1;
-    if (check_conversion(bitCount, targetFormat) != ConvertFault::None) return -1;
+    SourceLayout source = read_source(header, headerExtent, 0);
+    source.rows = sourceBits;
+    return convert_rows(source, destPixels, destX, destY, width, height, srcX, srcY, pitch, targetFormat);
+}
 
-    const std::int64_t bpp = bitCount >> 3;
-    const std::int64_t stride = (std::int64_t{biWidth} * bpp + 3) & ~std::int64_t{3};
-    const std::uint8_t* srcStart =
-        sourceBits + srcX * bpp + (std::int64_t{biHeight} - srcY - 1) * stride;
+int convert_rows(const SourceLayout& source, std::uint8_t* destPixels, std::int32_t destX, std::int32_t destY,
+                 std::int32_t width, std::int32_t height, std::int32_t srcX, std::int32_t srcY, std::int32_t pitch,
+                 std::uint32_t targetFormat) {
+    if (!compression_supported(source.compression)) return -1;
+    if (check_conversion(source.bitCount, targetFormat) != ConvertFault::None) return -1;
 
     // The table is read in place when all 256 entries lie in the source;
     // otherwise the entries present are copied and the rest read as black.
     // The table's place may lie far past the source: no pointer is formed
     // to it until it is known to lie inside.
-    const std::uint64_t tableAt = colour_table_offset(biSize, compression);
+    const std::uint64_t tableAt = source.tableAt;
+    const std::size_t headerExtent = source.headerExtent;
     const std::uint8_t* table = nullptr;
     std::uint8_t local[256 * 4];
-    if (bitCount == 8) {
+    if (source.bitCount == 8) {
         const std::uint64_t present = tableAt < headerExtent ? (headerExtent - tableAt) / 4 * 4 : 0;
         if (present >= sizeof local) {
-            table = header + tableAt;
+            table = source.header + tableAt;
         } else {
             std::memset(local, 0, sizeof local);
-            if (present) std::memcpy(local, header + tableAt, static_cast<std::size_t>(present));
+            if (present) std::memcpy(local, source.header + tableAt, static_cast<std::size_t>(present));
             table = local;
         }
     }
 
-    const unsigned index = (bitCount >> 4) + (targetFormat == SURFACE_ARGB32 ? 1u : 0u);
-    return active_row_converters()[index](destPixels, srcStart, destX, destY, width, height, pitch,
-                                    static_cast<std::ptrdiff_t>(stride), table);
+    const unsigned index = (source.bitCount >> 4) + (targetFormat == SURFACE_ARGB32 ? 1u : 0u);
+    return active_row_converters()[index](destPixels, source.pixel(srcX, srcY), destX, destY, width, height, pitch,
+                                          static_cast<std::ptrdiff_t>(source.stride), table);
 }
 
 }  // namespace bmpdec

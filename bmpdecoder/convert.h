@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "source_layout.h"
+
 namespace bmpdec {
 
 enum class ConvertFault {
@@ -37,22 +39,10 @@ int Convert24To32(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t
 
 extern const RowConverter RowConverterTable[3];
 
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiBitFields = 3;
-
 // Only uncompressed rows can be converted; run-length data read as rows is
 // never right.
 constexpr bool compression_supported(std::uint32_t compression) {
-    return compression == kBiRgb || compression == kBiBitFields;
-}
-
-// Byte offset of the colour table from the start of the info header: right
-// after the header, and after the three masks that follow a 40-byte header
-// of a BI_BITFIELDS picture. A longer header holds its masks itself. A biSize
-// below 40 counts as 40, since the fields read here fill 40 bytes.
-constexpr std::uint64_t colour_table_offset(std::uint32_t biSize, std::uint32_t compression) {
-    const std::uint64_t headerSize = biSize < 40 ? 40 : biSize;
-    return headerSize + (headerSize == 40 && compression == kBiBitFields ? 12 : 0);
+    return bmp::is(compression, bmp::Compression::Rgb) || bmp::is(compression, bmp::Compression::BitFields);
 }
 
 // Converts the rectangle. The caller has checked the rectangle against the
@@ -63,5 +53,11 @@ int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std:
                 std::int32_t destX, std::int32_t destY, std::int32_t width, std::int32_t height,
                 std::int32_t srcX, std::int32_t srcY, std::int32_t pitch, std::uint32_t targetFormat,
                 std::size_t headerExtent);
+
+// The same on a source whose layout the caller has worked out and whose rows
+// it has placed: the decode's own path.
+int convert_rows(const SourceLayout& source, std::uint8_t* destPixels, std::int32_t destX, std::int32_t destY,
+                 std::int32_t width, std::int32_t height, std::int32_t srcX, std::int32_t srcY, std::int32_t pitch,
+                 std::uint32_t targetFormat);
 
 }  // namespace bmpdec

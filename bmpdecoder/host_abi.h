@@ -123,6 +123,7 @@ public:
 protected:
     ~_IHost() = default;
 };
+constexpr std::size_t kHostQueryServiceSlot = 2;
 
 class _IHostMemory {
 public:
@@ -161,6 +162,9 @@ public:
 protected:
     ~_IHostSurface() = default;
 };
+// The two constants the plug-in passes to Lock; what they mean is the host's business.
+constexpr int kLockArgA = 0;
+constexpr int kLockArgB = 2;
 
 // The media service: an object of the host's whose file and surface
 // interfaces live at fixed byte offsets inside it. The head below is the
@@ -207,6 +211,9 @@ protected:
     ~_ICodec() = default;
 };
 static_assert(sizeof(_ICodec) == sizeof(void*), "_ICodec is its vptr alone");
+
+// SupportsFormat answers 1 when the flags have either of these bits (0x40, 0x100000).
+constexpr unsigned kSupportedFormatFlags = 0x100040u;
 
 // Slot numbers, for tests that call through the table by hand.
 enum class CodecSlot : unsigned {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "binding.h"
+#include "plugin_platform.h"
 
 namespace bmpdec {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <new>
 
-#include "binding.h"
+#include "module_state.h"
 
 namespace {
 void host_free(void* block) noexcept {

@@ -1,4 +1,4 @@
-#include "binding.h"
+#include "plugin_platform.h"
 
 namespace bmpdec {
 

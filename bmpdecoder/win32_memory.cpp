@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "binding.h"
+#include "plugin_platform.h"
 
 namespace bmpdec {
 

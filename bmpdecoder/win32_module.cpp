@@ -11,16 +11,17 @@ BOOL attach(HINSTANCE module) {
     HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kRendezvousName);
     if (!mapping) return FALSE;
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-    bmpdec::BindFault fault = bmpdec::BindFault::ShortRegion;
+    // A region too short for the record binds nothing.
+    bool bound = false;
     if (view) {
         MEMORY_BASIC_INFORMATION mbi{};
         if (VirtualQuery(view, &mbi, sizeof mbi) == sizeof mbi && mbi.RegionSize >= sizeof(RendezvousRecord))
-            fault = bmpdec::bind_host(*static_cast<RendezvousRecord*>(view));
+            bound = bmpdec::bind_host(*static_cast<RendezvousRecord*>(view)) == bmpdec::BindFault::None;
         UnmapViewOfFile(view);
     }
     CloseHandle(mapping);
     // Without a host the codec would call through invalid pointers: refuse to load.
-    return fault == bmpdec::BindFault::None ? TRUE : FALSE;
+    return bound ? TRUE : FALSE;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "binding.h"
+#include "plugin_platform.h"
 
 namespace bmpdec {
 

@@ -73,6 +73,15 @@ std::uint64_t Surface::hash() const {
 
 // ---- Services ----------------------------------------------------------------------
 
+// What the host's calls return; the plug-in passes a failed Lock's code on unchanged.
+enum HostCode : int {
+    kDone = 0,
+    kRefused = 1,       // a service this host does not give
+    kBadArgument = 2,   // a null pointer, an unknown handle, or a call out of order
+    kNotAvailable = 3,  // the file cannot be opened or mapped, or the offset lies past its end
+    kNoFreeSlot = 4,    // every file slot is in use
+};
+
 int HostRoot::QueryService(HostGuid id, void** service) {
     if (m_host.m_queryHook) m_host.m_queryHook(m_host.m_queryHookContext);
     m_host.record_event(Op::Query);
@@ -81,17 +90,17 @@ int HostRoot::QueryService(HostGuid id, void** service) {
         if (!(id == kServiceOrder[i])) continue;
         if (m_host.m_withheld[i]) {
             *service = nullptr;
-            return 1;
+            return kRefused;
         }
         // The second and third services mean nothing to the plug-in; the
         // root stands in for them so that their pointers are real.
         void* answers[4] = {static_cast<_IHostMemory*>(&m_host.m_memory), this, this,
                             static_cast<_IHostMedia*>(m_host.m_media.get())};
         *service = answers[i];
-        return 0;
+        return kDone;
     }
     *service = nullptr;
-    return 1;
+    return kRefused;
 }
 
 void* HostMemory::Alloc(std::uint32_t bytes) {
@@ -132,40 +141,40 @@ std::ptrdiff_t HostMedia::surface_offset() const {
 int HostMedia::Open(std::uint32_t* handle, const char* name, int mode) {
     m_host.record_event(Op::Open, mode);
     if (int code = m_host.failure(Op::Open)) return code;
-    if (!handle || !name) return 2;
+    if (!handle || !name) return kBadArgument;
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
         Slot& s = m_slots[i];
         if (s.used) continue;
         s = Slot{};
         for (const MemoryFile& m : m_memoryFiles)
             if (std::strcmp(m.name.c_str(), name) == 0) s.memory = &m;
-        if (!s.memory && !platform::file_open(name, s.file)) return 3;
+        if (!s.memory && !platform::file_open(name, s.file)) return kNotAvailable;
         s.used = true;
         *handle = static_cast<std::uint32_t>(i + 1);
-        return 0;
+        return kDone;
     }
-    return 4;
+    return kNoFreeSlot;
 }
 
 int HostMedia::Map(std::uint32_t handle, MappedView** view, std::uint32_t offset, std::uint32_t length) {
     m_host.record_event(Op::Map, offset, length);
     if (int code = m_host.failure(Op::Map)) return code;
-    if (handle == 0 || handle > m_slots.size() || !view) return 2;
+    if (handle == 0 || handle > m_slots.size() || !view) return kBadArgument;
     Slot& s = m_slots[handle - 1];
-    if (!s.used || s.mapped) return 2;
+    if (!s.used || s.mapped) return kBadArgument;
     const std::uint8_t* base = nullptr;
     std::uint64_t size = 0;
     if (s.memory) {
         base = s.memory->bytes->data();
         size = s.memory->bytes->size();
     } else {
-        if (!platform::file_map(s.file)) return 3;
+        if (!platform::file_map(s.file)) return kNotAvailable;
         base = s.file.base;
         size = s.file.size;
     }
     if (offset > size) {
         if (!s.memory) platform::file_unmap(s.file);
-        return 3;
+        return kNotAvailable;
     }
     // A range that reaches past the end is cut at the end; the view says so.
     std::uint64_t avail = size - offset;
@@ -175,44 +184,44 @@ int HostMedia::Map(std::uint32_t handle, MappedView** view, std::uint32_t offset
     platform::set_view_length(s.view, avail);
     s.mapped = true;
     *view = &s.view;
-    return 0;
+    return kDone;
 }
 
 int HostMedia::Unmap(std::uint32_t handle, MappedView* view) {
     m_host.record_event(Op::Unmap);
-    if (handle == 0 || handle > m_slots.size()) return 2;
+    if (handle == 0 || handle > m_slots.size()) return kBadArgument;
     Slot& s = m_slots[handle - 1];
-    if (!s.mapped || view != &s.view) return 2;
+    if (!s.mapped || view != &s.view) return kBadArgument;
     if (!s.memory) platform::file_unmap(s.file);
     s.mapped = false;
-    return 0;
+    return kDone;
 }
 
 int HostMedia::Close(std::uint32_t handle) {
     m_host.record_event(Op::Close);
-    if (handle == 0 || handle > m_slots.size()) return 2;
+    if (handle == 0 || handle > m_slots.size()) return kBadArgument;
     Slot& s = m_slots[handle - 1];
-    if (!s.used) return 2;
+    if (!s.used) return kBadArgument;
     if (s.mapped && !s.memory) platform::file_unmap(s.file);
     if (!s.memory) platform::file_close(s.file);
     s = Slot{};
-    return 0;
+    return kDone;
 }
 
 int HostMedia::Lock(HostImage* image, SurfaceLock** lock, int a, int b) {
     m_host.record_event(Op::Lock, a, b);
     if (int code = m_host.failure(Op::Lock)) return code;
-    if (!image || !lock) return 2;
+    if (!image || !lock) return kBadArgument;
     *lock = &Surface::record_of(image)->lock;
     ++m_host.m_locksHeld;
-    return 0;
+    return kDone;
 }
 
 int HostMedia::Unlock(SurfaceLock* lock) {
     m_host.record_event(Op::Unlock);
-    if (!lock) return 2;
+    if (!lock) return kBadArgument;
     --m_host.m_locksHeld;
-    return 0;
+    return kDone;
 }
 
 // ---- Host --------------------------------------------------------------------------

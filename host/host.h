@@ -193,6 +193,9 @@ public:
     HostMemory& memory() { return m_memory; }
     void withhold_service(int order) { m_withheld[static_cast<std::size_t>(order)] = true; }
     void fail(Op op, int code) { m_failCode[static_cast<std::size_t>(op)] = code; }
+    // Only the nth call of op from now on (counting from 1) fails, with code;
+    // the calls before and after it work. 0 stops.
+    void fail_nth(Op op, int nth, int code) { m_failNth[static_cast<std::size_t>(op)] = NthFailure{nth, 0, code}; }
     int count(Op op) const { return m_counts[static_cast<std::size_t>(op)]; }
     std::vector<Event> events() const;
     std::vector<HostGuid> queries() const;
@@ -209,7 +212,11 @@ private:
     friend class HostMemory;
     friend class HostMedia;
     void record_event(Op op, std::int64_t a = 0, std::int64_t b = 0);
-    int failure(Op op) const { return m_failCode[static_cast<std::size_t>(op)]; }
+    int failure(Op op) {
+        NthFailure& f = m_failNth[static_cast<std::size_t>(op)];
+        if (f.nth != 0 && ++f.seen == f.nth) return f.code;
+        return m_failCode[static_cast<std::size_t>(op)];
+    }
 
     AttachStatus take_lock();
     void release_lock();
@@ -228,6 +235,12 @@ private:
     std::unique_ptr<HostMedia> m_media;
     std::array<bool, 4> m_withheld{};
     std::array<int, static_cast<std::size_t>(Op::Count_)> m_failCode{};
+    struct NthFailure {
+        int nth = 0;
+        int seen = 0;
+        int code = 0;
+    };
+    std::array<NthFailure, static_cast<std::size_t>(Op::Count_)> m_failNth{};
     std::array<int, static_cast<std::size_t>(Op::Count_)> m_counts{};
     std::array<Event, 256> m_events{};
     std::size_t m_eventCount = 0;

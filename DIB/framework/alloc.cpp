@@ -7,7 +7,8 @@
 #include <limits>
 
 #include "Dibdll.h"
-#include "large_blocks.h"
+#include "faults.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr std::size_t kPrefix = 16;
@@ -18,6 +19,8 @@ enum : std::uint32_t { kHeap = 0, kPages = 0x73656770 };
 }  // namespace
 
 unsigned char* DibAlloc(DWORD bytes) {
+    dibfw::count_request(bytes);
+    if (dibfw::fault_due(DibFaultSite::Alloc)) return nullptr;
     // Where size_t is 32 bits, the prefix can carry the total past its top:
     // the block would be a few bytes while DibSize tells nearly 4 GiB.
     if (bytes > std::numeric_limits<std::size_t>::max() - kPrefix) return nullptr;
@@ -33,11 +36,13 @@ unsigned char* DibAlloc(DWORD bytes) {
     const DWORD size = bytes;
     std::memcpy(base, &size, sizeof size);
     std::memcpy(base + kKindAt, &kind, sizeof kind);
+    dibfw::count_held(bytes, true);
     return base + kPrefix;
 }
 
 void DibFree(void* block) {
     if (!block) return;
+    dibfw::count_held(DibSize(block), false);
     unsigned char* base = static_cast<unsigned char*>(block) - kPrefix;
     std::uint32_t kind;
     std::memcpy(&kind, base + kKindAt, sizeof kind);

@@ -3,5 +3,6 @@
 namespace dibfw {
 
 FaultPlan g_faultPlan;
+AllocCounter g_allocCounter;
 
 }  // namespace dibfw

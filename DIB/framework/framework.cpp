@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/platform.h"
+
 DibFileError::DibFileError(const char* what, int osError) : std::runtime_error(what), m_osError(osError) {}
 DibFileError::~DibFileError() = default;
 
@@ -92,13 +94,6 @@ void term_extension_module(ExtensionModule& module) {
     }
     module.initialized = false;
     module.instance = nullptr;
-}
-
-int library_link_count(const ExtensionModule& module) {
-    int n = 0;
-    for (const LibraryLink* p = g_linkChain; p; p = p->m_next)
-        if (&p->module() == &module) ++n;
-    return n;
 }
 
 }  // namespace dibfw

@@ -1,7 +1,7 @@
 #pragma once
 // The small application-framework layer that CDib stands on: a file object,
 // trace output, user messages and extension-module registration. Only the OS
-// calls beneath it differ per platform (win32_framework.cpp, posix_framework.cpp).
+// calls beneath it differ per platform (platform/platform.h).
 #include <cstdint>
 #include <string>
 
@@ -63,12 +63,10 @@ std::string temporary_name(std::uint64_t seed);
 // ---------------------------------------------------------------------------
 // Debug trace, printf-style; goes to the platform's trace output.
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void platform_trace_output(const char* text);
 
 // ---------------------------------------------------------------------------
 // User messages go through the handler of DibSetMessageHandler.
 void show_message(const char* text, const char* caption);
-void platform_default_message(const char* text, const char* caption);
 
 // ---------------------------------------------------------------------------
 // Extension modules: a library registers itself once at attach, links itself
@@ -95,12 +93,8 @@ public:
 
 private:
     friend void term_extension_module(ExtensionModule&);
-    friend int library_link_count(const ExtensionModule&);
     ExtensionModule& m_module;
     LibraryLink* m_next;
 };
-
-// How many link objects the chain holds for a module (for diagnostics and tests).
-int library_link_count(const ExtensionModule& module);
 
 }  // namespace dibfw

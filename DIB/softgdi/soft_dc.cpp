@@ -19,7 +19,7 @@ Palette* Palette::default_palette() {
 std::unique_ptr<DeviceContext> DeviceContext::create(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) return nullptr;
     const std::uint64_t bytes = std::uint64_t{4} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (bytes > (std::uint64_t{1} << 31)) return nullptr;
+    if (bytes > bmp::kMaxImageBytes) return nullptr;
     std::unique_ptr<DeviceContext> dc(new DeviceContext());
     dc->m_pixels.assign(static_cast<std::size_t>(bytes), 0);
     dc->m_surface = Surface{dc->m_pixels.data(), width, height, static_cast<std::ptrdiff_t>(width) * 4};

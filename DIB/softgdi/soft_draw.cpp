@@ -81,17 +81,14 @@ struct Bgra32 {
 struct Masked16 {
     const Channel* ch;
     std::uint32_t operator()(const std::uint8_t* row, std::uint32_t x) const {
-        const std::uint8_t* p = row + 2 * static_cast<std::size_t>(x);
-        const std::uint32_t px = p[0] | (p[1] << 8);
+        const std::uint32_t px = bmp::load_u16(row + 2 * static_cast<std::size_t>(x));
         return (ch[0](px) << 16) | (ch[1](px) << 8) | ch[2](px);
     }
 };
 struct Masked32 {
     const Channel* ch;
     std::uint32_t operator()(const std::uint8_t* row, std::uint32_t x) const {
-        const std::uint8_t* p = row + 4 * static_cast<std::size_t>(x);
-        const std::uint32_t px = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                 (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        const std::uint32_t px = bmp::load_u32(row + 4 * static_cast<std::size_t>(x));
         return (ch[0](px) << 16) | (ch[1](px) << 8) | ch[2](px);
     }
 };

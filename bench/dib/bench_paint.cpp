@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "DibGdi.h"
 #include "DibRowKernels.h"
+#include "posix_DibGdi.h"
 #include "Dibdll.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Painting what was loaded, unscaled, banded and stretched, into a small
 // software device context.
-#include "DibGdi.h"
+#include "posix_DibGdi.h"
 #include "Dibdll.h"
 
 void fuzz_paint(CDib& dib) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "binding.h"
+#include "plugin_platform.h"
 #include "host.h"
 
 namespace {

@@ -298,7 +298,7 @@ TEST(PaintDIB, NeverAnnouncesMoreThanTheBlocksHold) {
         PaintSurface surface(32, 32);
         CDib dib;
         attach(dib, c.dib, c.bitsBytes);
-        const softgdi::DibFormat f = c.dib.format();
+        const bmp::DibFormat f = c.dib.format();
         RECT src{0, 0, f.width, f.height};
         RECT dest = c.stretch ? RECT{0, 0, 2 * f.width, 2 * f.height} : src;
         Recorder rec;

@@ -24,7 +24,7 @@ struct Drawing {
 
 // The whole picture drawn unscaled at (0, 0), then (small pictures only)
 // stretched to twice its size beside it, on a surface of its own.
-Drawing draw(CDib& dib, const softgdi::DibFormat& f) {
+Drawing draw(CDib& dib, const bmp::DibFormat& f) {
     const int w = std::min(f.width, 1024);
     const int h = std::min(f.height, (1 << 22) / w);
     const bool stretch = f.width <= 256 && f.height <= 256;
@@ -42,8 +42,8 @@ Drawing draw(CDib& dib, const softgdi::DibFormat& f) {
     return d;
 }
 
-softgdi::FormatError format_of(CDib& dib, softgdi::DibFormat& f) {
-    return softgdi::parse_format({dib.GetBitmapInfo(), DibSize(dib.GetBitmapInfo())}, f);
+bmp::FormatError format_of(CDib& dib, bmp::DibFormat& f) {
+    return bmp::parse_format({dib.GetBitmapInfo(), DibSize(dib.GetBitmapInfo())}, f);
 }
 
 // Saves `dib` and loads the file into `copy`.
@@ -66,8 +66,8 @@ TEST(RoundTrip, EveryCorpusFileDrawsTheSameAfterSaveAndLoad) {
         SCOPED_TRACE(rel);
         CDib original;
         if (original.LoadFile2Dib((corpus_dir() + "/" + rel).c_str()) != 1) continue;
-        softgdi::DibFormat f;
-        const bool readable = format_of(original, f) == softgdi::FormatError::Ok;
+        bmp::DibFormat f;
+        const bool readable = format_of(original, f) == bmp::FormatError::Ok;
         const std::string out = tmp.path("copy.bmp");
         if (original.SaveDib2File(out.c_str()) != 1) {
             EXPECT_FALSE(readable && draw(original, f).unscaled) << "a picture that draws was not saved";
@@ -78,8 +78,8 @@ TEST(RoundTrip, EveryCorpusFileDrawsTheSameAfterSaveAndLoad) {
         if (!readable) continue;
         const Drawing want = draw(original, f);
         if (!want.unscaled && !want.stretched) continue;
-        softgdi::DibFormat g;
-        ASSERT_EQ(format_of(copy, g), softgdi::FormatError::Ok);
+        bmp::DibFormat g;
+        ASSERT_EQ(format_of(copy, g), bmp::FormatError::Ok);
         const Drawing have = draw(copy, f);
         EXPECT_EQ(have.unscaled, want.unscaled);
         EXPECT_EQ(have.stretched, want.stretched);
@@ -116,7 +116,7 @@ TEST(RoundTrip, PicturesWhoseHeaderSaysMoreDrawTheSame) {
     TempDir tmp;
     for (const TestDib& d : dibs) {
         SCOPED_TRACE(d.name);
-        const softgdi::DibFormat f = d.format();
+        const bmp::DibFormat f = d.format();
         ASSERT_GT(f.width, 0) << "the picture itself must draw";
         CDib original, copy;
         original.AttachDib(block_of(d.header), block_of(d.bits));

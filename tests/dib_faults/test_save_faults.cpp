@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "DibFaults.h"
+#include "fault_util.h"
 #include "save_replace_util.h"
 
 using namespace testing_support;
@@ -13,28 +14,6 @@ using namespace testing_support;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Open descriptors of this process where the system lists them, else -1.
-// Under Wine the list holds the emulator's own, which come and go.
-int open_descriptors() {
-#ifdef _WIN32
-    return -1;
-#else
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-#endif
-}
-
-// Armed while it lives, so that a failed check never leaves faults armed.
-class ArmedFaults {
-public:
-    ArmedFaults(DibFaultSite sites, unsigned long failAt) { DibFaultArm(sites, failAt); }
-    ~ArmedFaults() { DibFaultDisarm(); }
-    ArmedFaults(const ArmedFaults&) = delete;
-    ArmedFaults& operator=(const ArmedFaults&) = delete;
-    unsigned long count() const { return DibFaultCount(); }
-};
 
 // A 24-bit 100 x 40 picture with all of its 12000 bytes of rows.
 void make_picture(CDib& dib) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DibTrace.h"
+#include "posix_DibTrace.h"
 
 namespace {
 

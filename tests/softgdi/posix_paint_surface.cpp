@@ -1,7 +1,7 @@
 // Linux: the library's own memory device context.
 #include <cstring>
 
-#include "DibGdi.h"
+#include "posix_DibGdi.h"
 #include "Dibdll.h"
 #include "paint_surface.h"
 

@@ -4,9 +4,9 @@
 
 namespace testing_support {
 
-softgdi::DibFormat TestDib::format() const {
-    softgdi::DibFormat f;
-    softgdi::parse_format(header_block(), f);
+bmp::DibFormat TestDib::format() const {
+    bmp::DibFormat f;
+    bmp::parse_format(header_block(), f);
     return f;
 }
 

@@ -17,7 +17,7 @@ struct TestDib {
 
     softgdi::Block header_block() const { return {header.data(), header.size()}; }
     softgdi::Block bits_block() const { return {bits.data(), bits.size()}; }
-    softgdi::DibFormat format() const;
+    bmp::DibFormat format() const;
 };
 
 struct DibShape {

@@ -123,7 +123,7 @@ TEST(SoftGdi, ConvertsEveryDepth) {
 
 TEST(SoftGdi, RunLengthDataSkipsCutsAndRefuses) {
     const TestDib rle = rle_dibs()[0];  // 10 x 6; rows 1, 4, 5 and parts of 2 are skipped
-    const softgdi::DibFormat f = rle.format();
+    const bmp::DibFormat f = rle.format();
     SoftSurface unscaled(10, 6), stretched(10, 6);
     softgdi::set_dibits_to_surface(unscaled.surface, {0, 0, 10, 6, 0, 0, 0, 6}, rle.header_block(), rle.bits_block());
     softgdi::stretch_dibits_to_surface(stretched.surface, {0, 0, 10, 6, 0, 0, 10, 6}, rle.header_block(),
@@ -178,17 +178,17 @@ TEST(SoftGdi, RefusesHeadersItCannotReadWithinTheBlock) {
         std::size_t headerBytes;
         std::size_t at;  // a field to overwrite
         std::uint32_t value;
-        softgdi::FormatError want;
+        bmp::FormatError want;
     };
     const Case cases[] = {
-        {"colour table cut", 40 + 1020, 0, 40, softgdi::FormatError::ShortHeader},
-        {"header cut", 30, 0, 40, softgdi::FormatError::ShortHeader},
-        {"unknown header size", 1064, 0, 44, softgdi::FormatError::BadHeaderSize},
-        {"zero width", 1064, 4, 0, softgdi::FormatError::BadDimensions},
-        {"height INT_MIN", 1064, 8, 0x80000000u, softgdi::FormatError::BadDimensions},
-        {"RLE8 on 4 bits", 1064, 16, 1, softgdi::FormatError::BadDepth},
-        {"more than 2^31 bytes of pixels", 1064, 4, 0x7FFFFFFF, softgdi::FormatError::TooLarge},
-        {"biClrUsed beyond the block", 1064, 32, 300, softgdi::FormatError::ShortHeader},
+        {"colour table cut", 40 + 1020, 0, 40, bmp::FormatError::ShortHeader},
+        {"header cut", 30, 0, 40, bmp::FormatError::ShortHeader},
+        {"unknown header size", 1064, 0, 44, bmp::FormatError::BadHeaderSize},
+        {"zero width", 1064, 4, 0, bmp::FormatError::BadDimensions},
+        {"height INT_MIN", 1064, 8, 0x80000000u, bmp::FormatError::BadDimensions},
+        {"RLE8 on 4 bits", 1064, 16, 1, bmp::FormatError::BadDepth},
+        {"more than 2^31 bytes of pixels", 1064, 4, 0x7FFFFFFF, bmp::FormatError::TooLarge},
+        {"biClrUsed beyond the block", 1064, 32, 300, bmp::FormatError::ShortHeader},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,9 +196,9 @@ TEST(SoftGdi, RefusesHeadersItCannotReadWithinTheBlock) {
         if (c.name == std::string("RLE8 on 4 bits")) put16(d.header, 14, 4);
         put32(d.header, c.at, c.value);
         d.header.resize(c.headerBytes);
-        softgdi::DibFormat f;
-        EXPECT_EQ(softgdi::parse_format(d.header_block(), f), c.want)
-            << "have " << softgdi::to_string(softgdi::parse_format(d.header_block(), f));
+        bmp::DibFormat f;
+        EXPECT_EQ(bmp::parse_format(d.header_block(), f), c.want)
+            << "have " << bmp::to_string(bmp::parse_format(d.header_block(), f));
     }
 }
 

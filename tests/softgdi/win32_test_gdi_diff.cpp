@@ -30,7 +30,7 @@ struct Outcome {
 };
 
 Outcome run(const TestDib& d, const Call& c, int sw, int sh) {
-    const softgdi::DibFormat f = d.format();
+    const bmp::DibFormat f = d.format();
     PaintSurface g(sw, sh);
     SetStretchBltMode(g.dc(), COLORONCOLOR);
     SoftSurface s(sw, sh);
@@ -102,7 +102,7 @@ const Scenario kUndocumented[] = {
 // Where the reference GDI does something we do not copy (docs/decisions.md):
 // - stretching to more than 32767 rows, it draws only the first few dozen;
 // - a negative source height on a picture of one or two rows is refused.
-bool known_difference(const softgdi::DibFormat& f, const Call& c) {
+bool known_difference(const bmp::DibFormat& f, const Call& c) {
     if (!c.stretch) return false;
     if (std::abs(static_cast<long long>(c.str.destHeight)) > 32767) return true;
     return c.str.srcHeight < 0 && f.height <= 2;
@@ -114,10 +114,10 @@ std::vector<TestDib> sources(bool includeBig) {
     for (const std::string& rel : corpus_files()) {
         TestDib d;
         if (!corpus_dib(rel, d)) continue;
-        const softgdi::DibFormat f = d.format();
-        softgdi::DibFormat check;
+        const bmp::DibFormat f = d.format();
+        bmp::DibFormat check;
         // Only what both can draw safely: GDI trusts the blocks it is given.
-        if (softgdi::parse_format(d.header_block(), check) != softgdi::FormatError::Ok) continue;
+        if (bmp::parse_format(d.header_block(), check) != bmp::FormatError::Ok) continue;
         if (f.bits_bytes(static_cast<std::uint64_t>(f.height)) > d.bits.size()) continue;
         if (!includeBig && static_cast<std::int64_t>(f.width) * f.height > 64 * 64) continue;
         out.push_back(d);
@@ -128,7 +128,7 @@ std::vector<TestDib> sources(bool includeBig) {
 void compare_all(const Scenario* scenarios, std::size_t n, bool includeBig) {
     int compared = 0;
     for (const TestDib& d : sources(includeBig)) {
-        const softgdi::DibFormat f = d.format();
+        const bmp::DibFormat f = d.format();
         for (std::size_t i = 0; i < n; ++i) {
             const Scenario& sc = scenarios[i];
             const Call c = sc.make(f.width, f.height);

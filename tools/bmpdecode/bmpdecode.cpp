@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_layout.h"
 #include "host.h"
 #include "program_dir.h"
 #include "surface_file.h"
@@ -199,26 +200,29 @@ int decode_command(_ICodec* codec, int argc, char** argv) {
     return d.made && d.code == 0 ? 0 : 1;
 }
 
-std::uint32_t le32(const unsigned char* p) {
-    return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
 // An uncompressed bottom-up 8- or 24-bit file with a header of 40 bytes or
 // more, its colour table right after it, its rows at bfOffBits at or after
 // the table's end, and all its rows in the file: one the plug-in must decode.
 bool ordinary_file(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
-    unsigned char h[54] = {};
-    if (!f.read(reinterpret_cast<char*>(h), sizeof h)) return false;
-    const std::uint32_t offBits = le32(h + 10), size = le32(h + 14), clrUsed = le32(h + 46);
-    const auto width = static_cast<std::int32_t>(le32(h + 18)), height = static_cast<std::int32_t>(le32(h + 22));
-    const unsigned planes = h[26] | h[27] << 8, bits = h[28] | h[29] << 8;
-    const std::uint32_t compression = le32(h + 30);
-    if (h[0] != 'B' || h[1] != 'M' || size < 40 || planes != 1 || compression != 0) return false;
+    namespace fh = bmp::file_header;
+    namespace ih = bmp::info_header;
+    std::uint8_t file[fh::kLength + ih::kLength] = {};
+    if (!f.read(reinterpret_cast<char*>(file), sizeof file)) return false;
+    const std::uint8_t* h = file + fh::kLength;
+    const std::uint32_t offBits = bmp::load_u32(file + fh::kOffBits), size = bmp::load_u32(h + ih::kSize),
+                        clrUsed = bmp::load_u32(h + ih::kClrUsed);
+    const auto width = static_cast<std::int32_t>(bmp::load_u32(h + ih::kWidth)),
+               height = static_cast<std::int32_t>(bmp::load_u32(h + ih::kHeight));
+    const unsigned planes = bmp::load_u16(h + ih::kPlanes), bits = bmp::load_u16(h + ih::kBitCount);
+    const std::uint32_t compression = bmp::load_u32(h + ih::kCompression);
+    if (bmp::load_u16(file + fh::kType) != fh::kSignature || size < ih::kLength || planes != 1 ||
+        !bmp::is(compression, bmp::Compression::Rgb))
+        return false;
     if ((bits != 8 && bits != 24) || width <= 0 || height <= 0) return false;
     const std::uint64_t entries = bits == 8 ? (clrUsed ? clrUsed : 256) : clrUsed;
-    if (offBits < 14 + std::uint64_t{size} + 4 * entries) return false;
-    const std::uint64_t stride = (std::uint64_t{static_cast<std::uint32_t>(width)} * (bits / 8) + 3) & ~std::uint64_t{3};
+    if (offBits < fh::kLength + std::uint64_t{size} + 4 * entries) return false;
+    const std::uint64_t stride = bmp::row_stride(static_cast<std::uint32_t>(width), bits);
     std::error_code ec;
     const std::uintmax_t length = fs::file_size(path, ec);
     return !ec && length >= offBits + stride * static_cast<std::uint64_t>(height);

@@ -6,23 +6,17 @@
 #include <memory>
 #include <vector>
 
+#include "bmp_layout.h"
 #include "row_writer.h"
 
 namespace bmpdecode {
 
 namespace {
 
-constexpr std::uint64_t kFileHeader = 14;
-constexpr std::uint64_t kInfoHeader = 40;
-constexpr std::uint64_t kMaxFile = 0xFFFFFFFFu;  // bfSize is 32 bits
+namespace fh = bmp::file_header;
+namespace ih = bmp::info_header;
 
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+constexpr std::uint64_t kMaxFile = 0xFFFFFFFFu;  // bfSize is 32 bits
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -35,9 +29,9 @@ bool write_surface(const refhost::Surface& surface, const std::string& path, std
     const std::uint64_t width = static_cast<std::uint64_t>(surface.width());
     const std::uint64_t height = static_cast<std::uint64_t>(surface.height());
     const std::uint64_t rowBytes = width * surface.bytes_per_pixel();
-    const std::uint64_t stride = (rowBytes + 3) & ~std::uint64_t{3};
+    const std::uint64_t stride = bmp::row_stride(width, 8u * surface.bytes_per_pixel());
     const std::uint64_t table = gray ? 256 * 4 : 0;
-    const std::uint64_t offBits = kFileHeader + kInfoHeader + table;
+    const std::uint64_t offBits = fh::kLength + ih::kLength + table;
     const std::uint64_t imageBytes = stride * height;
     if (surface.width() <= 0 || surface.height() <= 0 || offBits + imageBytes > kMaxFile) {
         *why = "no picture a .bmp file can hold";
@@ -45,17 +39,17 @@ bool write_surface(const refhost::Surface& surface, const std::string& path, std
     }
 
     std::vector<std::uint8_t> head(static_cast<std::size_t>(offBits), 0);
-    head[0] = 'B';
-    head[1] = 'M';
-    put32(head, 2, static_cast<std::uint32_t>(offBits + imageBytes));
-    put32(head, 10, static_cast<std::uint32_t>(offBits));
-    put32(head, 14, static_cast<std::uint32_t>(kInfoHeader));
-    put32(head, 18, static_cast<std::uint32_t>(width));
-    put32(head, 22, static_cast<std::uint32_t>(height));  // positive: bottom-up
-    put16(head, 26, 1);
-    put16(head, 28, gray ? 8 : 32);
-    put32(head, 30, 0);  // BI_RGB
-    put32(head, 34, static_cast<std::uint32_t>(imageBytes));
+    bmp::store_u16(&head[fh::kType], fh::kSignature);
+    bmp::store_u32(&head[fh::kSize], static_cast<std::uint32_t>(offBits + imageBytes));
+    bmp::store_u32(&head[fh::kOffBits], static_cast<std::uint32_t>(offBits));
+    std::uint8_t* info = &head[fh::kLength];
+    bmp::store_u32(info + ih::kSize, ih::kLength);
+    bmp::store_u32(info + ih::kWidth, static_cast<std::uint32_t>(width));
+    bmp::store_u32(info + ih::kHeight, static_cast<std::uint32_t>(height));  // positive: bottom-up
+    bmp::store_u16(info + ih::kPlanes, 1);
+    bmp::store_u16(info + ih::kBitCount, gray ? 8 : 32);
+    bmp::store_u32(info + ih::kCompression, static_cast<std::uint32_t>(bmp::Compression::Rgb));
+    bmp::store_u32(info + ih::kSizeImage, static_cast<std::uint32_t>(imageBytes));
     for (std::uint32_t i = 0; i < table / 4; ++i) {
         const std::size_t at = static_cast<std::size_t>(offBits - table) + 4 * i;
         head[at] = head[at + 1] = head[at + 2] = static_cast<std::uint8_t>(i);

@@ -1,4 +1,4 @@
-#include "DibTrace.h"
+#include "posix_DibTrace.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 // Builds without a page path for large blocks: Windows, whose heap already
 // maps large blocks whole, and sanitizer builds, whose heap checks every block.
-#include "large_blocks.h"
+#include "platform/platform.h"
 
 namespace dibfw {
 

@@ -2,8 +2,8 @@
 #include <atomic>
 #include <string>
 
-#include "faults.h"
-#include "framework.h"
+#include "framework/faults.h"
+#include "platform/platform.h"
 
 namespace dibfw {
 
@@ -11,8 +11,10 @@ namespace {
 
 HANDLE as_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
-// Injected faults report a full disk, the commonest way a save fails.
+// Injected faults report a full disk, the commonest way a save fails, and
+// reads a device error.
 constexpr DWORD kInjectedError = ERROR_DISK_FULL;
+constexpr DWORD kInjectedReadError = ERROR_READ_FAULT;
 
 BOOL fail_with(DWORD error) {
     SetLastError(error);
@@ -72,6 +74,7 @@ constexpr DWORD kKeptAttributes =
 
 bool File::open(const char* path, Mode mode) {
     if (is_open() || path == nullptr) return false;
+    if (fault_due(DibFaultSite::FileOpen)) return false;
     if (mode == Mode::Replace) return open_replace(path);
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -142,7 +145,10 @@ DWORD File::read(void* buffer, DWORD count) {
     auto* out = static_cast<unsigned char*>(buffer);
     while (total < count) {
         DWORD got = 0;
-        if (!ReadFile(as_handle(m_handle), out + total, count - total, &got, nullptr))
+        const BOOL ok = fault_due(DibFaultSite::FileRead)
+                            ? fail_with(kInjectedReadError)
+                            : ReadFile(as_handle(m_handle), out + total, count - total, &got, nullptr);
+        if (!ok)
             throw_file_error("file read failed", static_cast<int>(GetLastError()));
         if (got == 0) break;  // end of file
         total += got;
@@ -166,7 +172,9 @@ void File::write(const void* buffer, DWORD count) {
 
 std::uint64_t File::length() {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(as_handle(m_handle), &size))
+    const BOOL ok = fault_due(DibFaultSite::FileLength) ? fail_with(kInjectedReadError)
+                                                        : GetFileSizeEx(as_handle(m_handle), &size);
+    if (!ok)
         throw_file_error("file length failed", static_cast<int>(GetLastError()));
     return static_cast<std::uint64_t>(size.QuadPart);
 }

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "DibGdi.h"
+#include "posix_DibGdi.h"
 #include "DibTypes.h"
 #include "soft_gdi.h"
 
@@ -24,9 +24,9 @@ struct Blocks {
 };
 Blocks blocks_of(const BITMAPINFO* info, const void* bits, std::uint64_t rows, bool allRows) {
     const auto* h = reinterpret_cast<const std::uint8_t*>(info);
-    softgdi::DibFormat f;
+    bmp::DibFormat f;
     // The caller vouches for the header: read it as the header describes itself.
-    if (!h || !bits || softgdi::parse_format({h, SIZE_MAX}, f) != softgdi::FormatError::Ok) return {};
+    if (!h || !bits || bmp::parse_format({h, SIZE_MAX}, f) != bmp::FormatError::Ok) return {};
     if (allRows || rows > static_cast<std::uint64_t>(f.height)) rows = static_cast<std::uint64_t>(f.height);
     return {{h, static_cast<std::size_t>(f.headerBytesRead)},
             {static_cast<const std::uint8_t*>(bits), static_cast<std::size_t>(f.bits_bytes(rows))}};

@@ -11,16 +11,18 @@
 #include <cstdio>
 #include <string>
 
-#include "DibTrace.h"
-#include "faults.h"
-#include "framework.h"
+#include "posix_DibTrace.h"
+#include "framework/faults.h"
+#include "platform/platform.h"
 
 namespace dibfw {
 
 namespace {
 
-// Injected faults report a full disk, the commonest way a save fails.
+// Injected faults report a full disk, the commonest way a save fails, and
+// reads a device error.
 constexpr int kInjectedError = ENOSPC;
+constexpr int kInjectedReadError = EIO;
 
 int fail_with(int error) {
     errno = error;
@@ -99,6 +101,7 @@ void sync_folder(const std::string& target) {
 
 bool File::open(const char* path, Mode mode) {
     if (is_open() || path == nullptr) return false;
+    if (fault_due(DibFaultSite::FileOpen)) return false;
     if (mode == Mode::Replace) return open_replace(path);
     const int fd = open_fd(path, O_RDONLY, 0);
     if (fd < 0) return false;
@@ -175,7 +178,9 @@ DWORD File::read(void* buffer, DWORD count) {
     DWORD total = 0;
     auto* out = static_cast<unsigned char*>(buffer);
     while (total < count) {
-        const ssize_t got = ::read(static_cast<int>(m_handle), out + total, count - total);
+        const ssize_t got = fault_due(DibFaultSite::FileRead)
+                                ? fail_with(kInjectedReadError)
+                                : ::read(static_cast<int>(m_handle), out + total, count - total);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw_file_error("file read failed", errno);
@@ -204,7 +209,9 @@ void File::write(const void* buffer, DWORD count) {
 
 std::uint64_t File::length() {
     struct stat st;
-    if (::fstat(static_cast<int>(m_handle), &st) != 0) throw_file_error("file length failed", errno);
+    const int rc = fault_due(DibFaultSite::FileLength) ? fail_with(kInjectedReadError)
+                                                      : ::fstat(static_cast<int>(m_handle), &st);
+    if (rc != 0) throw_file_error("file length failed", errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 

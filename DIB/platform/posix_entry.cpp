@@ -3,7 +3,7 @@
 // the library stays loaded but unregistered (see docs/decisions.md).
 #include <dlfcn.h>
 
-#include "DIB.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "large_blocks.h"
+#include "platform/platform.h"
 
 namespace dibfw {
 

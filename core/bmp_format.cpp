@@ -1,19 +1,9 @@
 // Reading a header block the way GDI reads it, without leaving the block.
-#include <cstring>
+#include "bmp_format.h"
 
-#include "soft_gdi.h"
-
-namespace softgdi {
+namespace bmp {
 
 namespace {
-
-constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 31;
-
-std::uint32_t load_u32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t load_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 bool contiguous(std::uint32_t m) {
     if (m == 0) return false;
@@ -22,7 +12,7 @@ bool contiguous(std::uint32_t m) {
 }
 
 bool known_info_size(std::uint32_t size) {
-    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+    return size == info_header::kLength || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
 }  // namespace
@@ -45,7 +35,7 @@ std::uint64_t DibFormat::bits_bytes(std::uint64_t rows) const {
     return stride * rows;
 }
 
-FormatError parse_format(Block header, DibFormat& f) {
+FormatError parse_format(ByteView header, DibFormat& f) {
     f = DibFormat{};
     const std::uint8_t* h = header.data;
     if (!h || header.size < 4) return FormatError::ShortHeader;
@@ -54,13 +44,13 @@ FormatError parse_format(Block header, DibFormat& f) {
     std::uint64_t tableEntries = 0;
     std::uint64_t entryBytes = 4;
     std::uint64_t maskBytes = 0;
-    if (size == 12) {
+    if (size == core_header::kLength) {
         // The old core header: 16-bit unsigned dimensions, 3-byte colour entries.
-        if (header.size < 12) return FormatError::ShortHeader;
+        if (header.size < core_header::kLength) return FormatError::ShortHeader;
         f.coreHeader = true;
-        f.width = load_u16(h + 4);
-        f.height = load_u16(h + 6);
-        f.bitCount = load_u16(h + 10);
+        f.width = load_u16(h + core_header::kWidth);
+        f.height = load_u16(h + core_header::kHeight);
+        f.bitCount = load_u16(h + core_header::kBitCount);
         if (f.bitCount != 1 && f.bitCount != 4 && f.bitCount != 8 && f.bitCount != 24) return FormatError::BadDepth;
         if (f.width <= 0 || f.height <= 0) return FormatError::BadDimensions;
         tableEntries = f.bitCount <= 8 ? (1u << f.bitCount) : 0;
@@ -68,12 +58,13 @@ FormatError parse_format(Block header, DibFormat& f) {
     } else {
         if (!known_info_size(size)) return FormatError::BadHeaderSize;
         if (header.size < size) return FormatError::ShortHeader;
-        f.width = static_cast<std::int32_t>(load_u32(h + 4));
-        const auto height = static_cast<std::int32_t>(load_u32(h + 8));
-        f.bitCount = load_u16(h + 14);
-        const std::uint32_t compression = load_u32(h + 16);
-        f.sizeImage = load_u32(h + 20);
-        const std::uint32_t clrUsed = load_u32(h + 32);
+        namespace ih = info_header;
+        f.width = static_cast<std::int32_t>(load_u32(h + ih::kWidth));
+        const auto height = static_cast<std::int32_t>(load_u32(h + ih::kHeight));
+        f.bitCount = load_u16(h + ih::kBitCount);
+        const std::uint32_t compression = load_u32(h + ih::kCompression);
+        f.sizeImage = load_u32(h + ih::kSizeImage);
+        const std::uint32_t clrUsed = load_u32(h + ih::kClrUsed);
         if (f.width <= 0 || height == 0 || height == INT32_MIN) return FormatError::BadDimensions;
         f.topDown = height < 0;
         f.height = height < 0 ? -height : height;
@@ -82,31 +73,33 @@ FormatError parse_format(Block header, DibFormat& f) {
         case 1:
         case 4:
         case 8:
-            if (compression == 0) break;
-            if ((compression == 1 && f.bitCount == 8) || (compression == 2 && f.bitCount == 4)) break;
+            if (is(compression, Compression::Rgb)) break;
+            if ((is(compression, Compression::Rle8) && f.bitCount == 8) ||
+                (is(compression, Compression::Rle4) && f.bitCount == 4))
+                break;
             return FormatError::BadDepth;
         case 16:
         case 32:
-            if (compression == 0 || compression == 3) break;
+            if (is(compression, Compression::Rgb) || is(compression, Compression::BitFields)) break;
             return FormatError::BadDepth;
         case 24:
-            if (compression == 0) break;
+            if (is(compression, Compression::Rgb)) break;
             return FormatError::BadDepth;
         default: return FormatError::BadDepth;
         }
         f.compression = static_cast<Compression>(compression);
         if (f.is_rle() && f.topDown) return FormatError::BadDimensions;
-        if (f.compression == Compression::BitFields && size == 40) maskBytes = 12;
+        if (f.compression == Compression::BitFields && size == ih::kLength) maskBytes = ih::kMaskBytes;
         // GDI sizes the table by biClrUsed whatever the depth; only the
         // entries a pixel can reach are used.
-        tableEntries = clrUsed ? clrUsed : (f.bitCount <= 8 ? (1u << f.bitCount) : 0);
+        tableEntries = colour_table_entries(clrUsed, f.bitCount);
     }
 
     f.headerBytesRead = size + maskBytes + tableEntries * entryBytes;
     if (header.size < f.headerBytesRead) return FormatError::ShortHeader;
 
-    f.stride = (static_cast<std::uint64_t>(f.width) * f.bitCount + 31) / 32 * 4;
-    if (f.stride * static_cast<std::uint64_t>(f.height) > kMaxPixelBytes) return FormatError::TooLarge;
+    f.stride = row_stride(static_cast<std::uint64_t>(f.width), f.bitCount);
+    if (f.stride * static_cast<std::uint64_t>(f.height) > kMaxImageBytes) return FormatError::TooLarge;
 
     if (f.bitCount <= 8) {
         const std::uint64_t reachable = std::uint64_t{1} << f.bitCount;
@@ -119,7 +112,7 @@ FormatError parse_format(Block header, DibFormat& f) {
         }
     } else if (f.bitCount == 16 || f.bitCount == 32) {
         if (f.compression == Compression::BitFields) {
-            for (int i = 0; i < 3; ++i) f.masks[i] = load_u32(h + 40 + 4 * i);
+            for (int i = 0; i < 3; ++i) f.masks[i] = load_u32(h + info_header::kMasks + 4 * i);
             for (std::uint32_t m : f.masks) {
                 if (!contiguous(m)) return FormatError::BadMasks;
                 if (f.bitCount == 16 && (m >> 16)) return FormatError::BadMasks;
@@ -137,4 +130,4 @@ FormatError parse_format(Block header, DibFormat& f) {
     return FormatError::Ok;
 }
 
-}  // namespace softgdi
+}  // namespace bmp

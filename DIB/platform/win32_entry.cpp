@@ -1,6 +1,6 @@
 // The DLL entry point. The runtime calls it after the library's static data
 // has been initialised on attach, and before it is destroyed on detach.
-#include "DIB.h"
+#include "platform/platform.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     switch (reason) {
