@@ -33,9 +33,11 @@ bool cpu_supports(Variant v);
 // The fastest level this processor can run.
 Variant best_variant();
 
-// Output of at least this many bytes in one call is written with streaming
-// stores, which bypass the caches: worth it only when the output is far
-// larger than the caches and is not read again at once.
+// Output of at least this many bytes in one call may be written with
+// streaming stores, which bypass the caches: for surfaces the caller keeps,
+// 12 MiB and 64 MiB outputs measured 25-40% faster with them, 16 MiB the same
+// either way. Never for a block just allocated, whose pages the system has
+// just cleared into the cache.
 constexpr std::uint64_t kStreamThreshold = std::uint64_t{8} << 20;
 
 struct Kernels {
