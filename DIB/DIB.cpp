@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "row_kernels.h"
+
 namespace dib {
 
 namespace {
@@ -11,6 +13,8 @@ dibfw::ExtensionModule g_module = {};
 }  // namespace
 
 bool process_attach(HINSTANCE instance) {
+    // The row kernels for this processor, chosen once before any CDib exists.
+    bmpk::rows::choose_best();
     dibfw::trace("%s", "DIB.DLL Initializing!\n");
     if (!dibfw::init_extension_module(g_module, instance)) return false;
     // The chain owns the link object; without memory the library runs without one.

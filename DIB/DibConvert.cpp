@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DibHeader.h"
+#include "row_kernels.h"
 
 namespace {
 
@@ -68,8 +69,15 @@ int CDib::Convert16To24(CDib* target) {
     if (width != 0 && info.u32(kRedMaskOffset) == kRed565) {
         const unsigned char* src = m_pBits;
         unsigned char* dst = bits;
+        // The kernels chosen at load give the same bytes as convert_row_565.
+        // No streaming stores: the pages of a new block have just been cleared
+        // by the system and are still in the cache.
+        const bmpk::rows::Kernels* k = bmpk::rows::active();
         for (std::uint64_t i = 0; i < rows; ++i, src += srcStride, dst += stride) {
-            convert_row_565(src, dst, static_cast<std::size_t>(width));
+            if (k)
+                k->rgb565_to_bgr24(dst, src, static_cast<std::size_t>(width), false);
+            else
+                convert_row_565(src, dst, static_cast<std::size_t>(width));
             std::memset(dst + rowBytes, 0, static_cast<std::size_t>(stride - rowBytes));
         }
     } else {

@@ -1,6 +1,7 @@
 #include "binding.h"
 
 #include "codec.h"
+#include "convert_variants.h"
 #include "module_state.h"
 #include "plugin_platform.h"
 
@@ -38,6 +39,7 @@ BindFault bind_host(RendezvousRecord& record) {
 
     if (!(s.once & 1)) {
         s.once |= 1;
+        choose_row_converters();
         construct_codec();
     }
     record.codec = codec_instance();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "convert_variants.h"
 #include "host_abi.h"
 
 namespace bmpdec {
@@ -124,8 +125,8 @@ int convert_rows(const SourceLayout& source, std::uint8_t* destPixels, std::int3
     }
 
     const unsigned index = (source.bitCount >> 4) + (targetFormat == SURFACE_ARGB32 ? 1u : 0u);
-    return RowConverterTable[index](destPixels, source.pixel(srcX, srcY), destX, destY, width, height, pitch,
-                                    static_cast<std::ptrdiff_t>(source.stride), table);
+    return active_row_converters()[index](destPixels, source.pixel(srcX, srcY), destX, destY, width, height, pitch,
+                                          static_cast<std::ptrdiff_t>(source.stride), table);
 }
 
 }  // namespace bmpdec

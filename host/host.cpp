@@ -27,6 +27,8 @@ GuardedBuffer::GuardedBuffer(std::size_t bytes) : m_size(bytes) {
     auto* base = static_cast<std::uint8_t*>(m_base);
     platform::pages_protect_none(base, page);
     platform::pages_protect_none(base + page + body, page);
+    // A large surface is faulted in a huge page at a time rather than 4 KiB.
+    if (body >= (std::size_t{4} << 20)) platform::pages_prefer_large(base + page, body);
     m_data = base + page + body - bytes;
     std::memset(base + page, kSlackFill, body - bytes);
 }

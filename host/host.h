@@ -18,7 +18,7 @@
 namespace refhost {
 
 // Bytes whose last one abuts a no-access page, with another before the first
-// page: reading or writing past either end faults.
+// page: reading or writing past either end faults. The bytes start as zeros.
 class GuardedBuffer {
 public:
     explicit GuardedBuffer(std::size_t bytes);
@@ -39,7 +39,8 @@ private:
 };
 
 // A host image with pixels in guarded memory: width x height pixels of 4 bytes
-// (when the format has bit 0x10) or 1 byte, rows pitch bytes apart.
+// (when the format has bit 0x10) or 1 byte, rows pitch bytes apart; every
+// pixel starts as zeros.
 class Surface {
 public:
     Surface(std::int32_t width, std::int32_t height, std::uint32_t surfaceFormat, std::int32_t pitch = 0,

@@ -55,6 +55,8 @@ void file_close(FileMap& f);
 std::size_t page_size();
 void* pages_reserve(std::size_t bytes);  // read-write
 void pages_protect_none(void* at, std::size_t bytes);
+// Asks for large pages where the system offers them (a hint; linux_pages.cpp).
+void pages_prefer_large(void* at, std::size_t bytes);
 void pages_release(void* at, std::size_t bytes);
 
 // Records the view's length where the view has room for it.

@@ -123,6 +123,9 @@ void* pages_reserve(std::size_t bytes) {
 
 void pages_protect_none(void* at, std::size_t bytes) { mprotect(at, bytes, PROT_NONE); }
 
+// Transparent huge pages: a fresh 64 MiB surface takes 32 faults instead of 16384.
+void pages_prefer_large(void* at, std::size_t bytes) { madvise(at, bytes, MADV_HUGEPAGE); }
+
 void pages_release(void* at, std::size_t bytes) {
     if (at) munmap(at, bytes);
 }

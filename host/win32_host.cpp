@@ -125,6 +125,9 @@ void pages_protect_none(void* at, std::size_t bytes) {
     VirtualProtect(at, bytes, PAGE_NOACCESS, &old);
 }
 
+// Large pages need a privilege that ordinary programs lack.
+void pages_prefer_large(void*, std::size_t) {}
+
 void pages_release(void* at, std::size_t) {
     if (at) VirtualFree(at, 0, MEM_RELEASE);
 }

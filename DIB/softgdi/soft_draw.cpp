@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "row_kernels.h"
 #include "soft_gdi.h"
 
 namespace softgdi {
@@ -164,6 +165,67 @@ void draw_rows(const Surface& dst, const Axis& cols, const Axis& rows, const Row
     }
 }
 
+// The formats the row kernels convert: whole rows go through one kernel call,
+// and a stretched row gathers its pixels from the source row converted once.
+// The bytes are those of draw_rows with the matching reader.
+enum class KernelFormat { Bgr24, Bgra32, Pal8 };
+
+bool draw_rows_kernels(const Surface& dst, const Axis& cols, const Axis& rows, const Rows& src, KernelFormat kind,
+                       const std::uint32_t* colours) {
+    const bmpk::rows::Kernels* k = bmpk::rows::active();
+    if (!k || cols.source.empty()) return false;
+    if (!cols.identity && std::any_of(cols.source.begin(), cols.source.end(), [](std::int64_t s) { return s < 0; }))
+        return false;
+    const std::size_t n = cols.source.size();
+    const std::uint64_t out = std::uint64_t{4} * n * rows.source.size();
+    const bool stream = out >= bmpk::rows::kStreamThreshold;
+    const std::size_t srcBpp = kind == KernelFormat::Bgr24 ? 3 : kind == KernelFormat::Bgra32 ? 4 : 1;
+    // Converts `count` source pixels from `s` into 32-bit pixels at `d`.
+    auto convert = [&](std::uint8_t* d, const std::uint8_t* s, std::size_t count, bool streamed) {
+        switch (kind) {
+        case KernelFormat::Bgr24: k->bgr24_to_bgrx32(d, s, count, 0, streamed); break;
+        case KernelFormat::Bgra32: k->copy(d, s, 4 * count, streamed); break;
+        case KernelFormat::Pal8: k->lookup8_to32(d, s, count, colours, streamed); break;
+        }
+    };
+
+    // A stretched row: the source columns it shows, relative to the first of
+    // them, worked out once for the call.
+    std::int64_t lo = 0;
+    std::vector<std::int32_t> gather;
+    std::vector<std::uint8_t> span;
+    if (!cols.identity) {
+        const auto range = std::minmax_element(cols.source.begin(), cols.source.end());
+        lo = *range.first;
+        gather.resize(n);
+        for (std::size_t i = 0; i < n; ++i) gather[i] = static_cast<std::int32_t>(cols.source[i] - lo);
+        if (kind != KernelFormat::Bgra32) span.resize(4 * static_cast<std::size_t>(*range.second - lo + 1));
+    }
+    const std::uint8_t* spanOf = nullptr;  // the source row `span` holds
+    for (std::size_t r = 0; r < rows.source.size(); ++r) {
+        const std::int64_t stored = rows.source[r];
+        if (stored < 0) continue;
+        const std::uint8_t* srow = src.row(stored);
+        if (!srow) continue;
+        std::uint8_t* d = dst.pixels + (rows.first + static_cast<std::int64_t>(r)) * dst.stride + cols.first * 4;
+        const std::uint8_t* first = srow + srcBpp * static_cast<std::size_t>(cols.identity ? cols.source[0] : lo);
+        // A repeated source row is converted again rather than copied from the
+        // row above: its source is still in the cache, the streamed row is not.
+        if (cols.identity) {
+            convert(d, first, n, stream);
+        } else if (kind == KernelFormat::Bgra32) {
+            k->gather32(d, first, gather.data(), n, stream);
+        } else {
+            if (spanOf != first) {
+                convert(span.data(), first, span.size() / 4, false);
+                spanOf = first;
+            }
+            k->gather32(d, span.data(), gather.data(), n, stream);
+        }
+    }
+    return true;
+}
+
 // --- run-length data ---------------------------------------------------------
 
 // What the stretched path shows where the data skips pixels: the decoded
@@ -287,15 +349,23 @@ void draw(const Surface& dst, const DibFormat& f, const Axis& cols, const Axis& 
     switch (f.bitCount) {
     case 1: draw_rows(dst, cols, rows, src, Pal1{f.colours}); return;
     case 4: draw_rows(dst, cols, rows, src, Pal4{f.colours}); return;
-    case 8: draw_rows(dst, cols, rows, src, Pal8{f.colours}); return;
-    case 24: draw_rows(dst, cols, rows, src, Bgr24{}); return;
+    case 8:
+        if (!draw_rows_kernels(dst, cols, rows, src, KernelFormat::Pal8, f.colours))
+            draw_rows(dst, cols, rows, src, Pal8{f.colours});
+        return;
+    case 24:
+        if (!draw_rows_kernels(dst, cols, rows, src, KernelFormat::Bgr24, nullptr))
+            draw_rows(dst, cols, rows, src, Bgr24{});
+        return;
     default: break;
     }
     const Channel ch[3] = {Channel(f.masks[0]), Channel(f.masks[1]), Channel(f.masks[2])};
     if (f.bitCount == 16)
         draw_rows(dst, cols, rows, src, Masked16{ch});
-    else if (f.masks[0] == 0xFF0000 && f.masks[1] == 0x00FF00 && f.masks[2] == 0x0000FF)
-        draw_rows(dst, cols, rows, src, Bgra32{});
+    else if (f.masks[0] == 0xFF0000 && f.masks[1] == 0x00FF00 && f.masks[2] == 0x0000FF) {
+        if (!draw_rows_kernels(dst, cols, rows, src, KernelFormat::Bgra32, nullptr))
+            draw_rows(dst, cols, rows, src, Bgra32{});
+    }
     else
         draw_rows(dst, cols, rows, src, Masked32{ch});
 }

@@ -78,6 +78,26 @@ void BM_ReadIntoFreshMemory(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(54 + std::size_t{kSide} * kSide * 3));
 }
 
+// The same read into a fresh DibAlloc block (huge pages for large blocks on Linux).
+void BM_ReadIntoFreshBlock(benchmark::State& state) {
+    const std::string& path = big_file();
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const off_t length = ::lseek(fd, 0, SEEK_END);
+        ::lseek(fd, 0, SEEK_SET);
+        unsigned char* buffer = DibAlloc(static_cast<DWORD>(length));
+        for (off_t done = 0; done < length;) {
+            const ssize_t n = ::read(fd, buffer + done, static_cast<std::size_t>(length - done));
+            if (n <= 0) break;
+            done += n;
+        }
+        benchmark::DoNotOptimize(buffer);
+        DibFree(buffer);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(54 + std::size_t{kSide} * kSide * 3));
+}
+
 void BM_SaveDib2File(benchmark::State& state) {
     CDib dib;
     if (dib.LoadFile2Dib(big_file().c_str()) != 1) state.SkipWithError("load failed");
@@ -135,6 +155,7 @@ void BM_SaveHugeHeaderTinyBlock(benchmark::State& state) {
 
 BENCHMARK(BM_LoadFile2Dib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIntoFreshMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIntoFreshBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDib2File)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveHugeHeaderTinyBlock)->Unit(benchmark::kMicrosecond);

@@ -16,6 +16,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -138,15 +139,19 @@ Decoded decode(_ICodec* codec, const std::string& in, const std::string& out, Mo
         d.note = "picture too large for a surface here";
         return d;
     }
+    // A fresh surface is already all zeros: clearing it again would cost as
+    // much as the decode.
     refhost::Surface surface(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
                              mode == Mode::Gray ? SURFACE_8BIT : SURFACE_ARGB32);
-    surface.fill(0);
     if (mode == Mode::Alpha) {
         static constexpr std::uint8_t kFill[4] = {0x20, 0x60, 0xA0, 0xFF};  // blue, green, red, alpha
-        for (std::int32_t y = 0; y < surface.height(); ++y) {
-            std::uint8_t* row = surface.bits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.pitch());
-            for (std::int32_t x = 0; x < surface.width(); ++x) std::copy(kFill, kFill + 4, row + 4 * static_cast<std::size_t>(x));
-        }
+        // The first row pixel by pixel, the others copied from it.
+        std::uint8_t* first = surface.bits();
+        const std::size_t rowBytes = 4 * static_cast<std::size_t>(surface.width());
+        for (std::size_t x = 0; x < rowBytes; x += 4) std::copy(kFill, kFill + 4, first + x);
+        for (std::int32_t y = 1; y < surface.height(); ++y)
+            std::memcpy(first + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.pitch()), first,
+                        rowBytes);
     }
     d.made = true;
     d.code = codec->DecodeImage(1, surface.image(), in.c_str(), &req);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bmp_layout.h"
+#include "row_writer.h"
 
 namespace bmpdecode {
 
@@ -60,14 +61,19 @@ bool write_surface(const refhost::Surface& surface, const std::string& path, std
         return false;
     }
     bool ok = std::fwrite(head.data(), 1, head.size(), f.get()) == head.size();
-    // The surface's row 0 is the picture's top row; the file starts at the bottom.
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(stride), 0);
+    // The surface's row 0 is the picture's top row; the file starts at the
+    // bottom. Rows go out from the surface itself, each followed by its
+    // padding; copying them into a buffer first would cost as much again.
+    static const std::uint8_t kPadding[3] = {};
+    const std::size_t padding = static_cast<std::size_t>(stride - rowBytes);
     const std::uint64_t pitch = static_cast<std::uint64_t>(surface.pitch());
-    for (std::uint64_t y = height; ok && y-- > 0;) {
-        const std::uint8_t* src = surface.bits() + static_cast<std::size_t>(y * pitch);
-        std::copy(src, src + rowBytes, row.begin());
-        ok = std::fwrite(row.data(), 1, row.size(), f.get()) == row.size();
+    std::vector<RowSpan> spans;
+    spans.reserve(static_cast<std::size_t>(height) * (padding ? 2 : 1));
+    for (std::uint64_t y = height; y-- > 0;) {
+        spans.push_back({surface.bits() + static_cast<std::size_t>(y * pitch), static_cast<std::size_t>(rowBytes)});
+        if (padding) spans.push_back({kPadding, padding});
     }
+    ok = ok && write_spans(f.get(), spans.data(), spans.size());
     if (std::fclose(f.release()) != 0) ok = false;
     if (!ok) {
         *why = "write failed";
