@@ -107,7 +107,7 @@ void file_close(FileMap& f) {
     f.file = -1;
 }
 
-// A 32-bit view has no room for its length; the plug-in asks the system.
+// A Windows view carries no length; the plug-in asks the system.
 void set_view_length(MappedView&, std::uint64_t) {}
 
 std::size_t page_size() {

@@ -1,30 +1,31 @@
-// The Windows plug-in driven through its slots by a hand-made call sequence
-// (win32_thiscall.S), so that what is tested is the binary contract and not
-// g++'s own way of calling members.
+// The Windows plug-in driven through its slots the way the platform's own
+// compiler calls them (slot_call.h), so that what is tested is the binary
+// contract and not g++'s own way of calling members.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "plugin_fixture.h"
+#include "slot_call.h"
 #include "table_swap.h"
-
-extern "C" std::uint32_t msvc_thiscall(void* self, unsigned slot, const std::uint32_t* args, unsigned count,
-                                       std::int32_t* stackLeft);
 
 using namespace decoder_test;
 
 namespace {
 
-std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uintptr_t word(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
 class Slots : public PluginTest {
 protected:
-    std::uint32_t call(CodecSlot slot, std::initializer_list<std::uint32_t> args) {
-        std::int32_t left = -1;
-        const std::uint32_t rc =
-            msvc_thiscall(codec, static_cast<unsigned>(slot), args.begin(), static_cast<unsigned>(args.size()), &left);
-        EXPECT_EQ(left, 0) << "slot " << static_cast<unsigned>(slot) << " left bytes on the stack";
-        return rc;
+    // The full return register: slot 0 returns an address.
+    std::uintptr_t call_word(CodecSlot slot, std::initializer_list<std::uintptr_t> args) {
+        const SlotResult r = call_slot(codec, static_cast<unsigned>(slot), args);
+        EXPECT_TRUE(r.stackBalanced) << "slot " << static_cast<unsigned>(slot) << " left bytes on the stack";
+        return r.value;
+    }
+    // An int result: the low 32 bits.
+    std::uint32_t call(CodecSlot slot, std::initializer_list<std::uintptr_t> args) {
+        return static_cast<std::uint32_t>(call_word(slot, args));
     }
 };
 
@@ -59,9 +60,9 @@ TEST_F(Slots, ImageInfoAndDecodeThroughTheTable) {
 
 // Through a copy of the table, so that putting the real one back shows.
 TEST_F(Slots, SlotZeroReturnsTheObjectAndPutsItsTableBack) {
-    for (std::uint32_t flags : {0u, 1u}) {
+    for (std::uintptr_t flags : {0u, 1u}) {
         SwappedTable swapped(codec);
-        EXPECT_EQ(call(CodecSlot::DeletingDestructor, {flags}), word(codec)) << "flags " << flags;
+        EXPECT_EQ(call_word(CodecSlot::DeletingDestructor, {flags}), word(codec)) << "flags " << flags;
         EXPECT_EQ(swapped.current(), swapped.real()) << "flags " << flags;
     }
     EXPECT_EQ(call(CodecSlot::SupportsFormat, {0x40}), 1u);

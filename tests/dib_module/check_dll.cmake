@@ -1,10 +1,12 @@
 # Checks what DIB.dll imports and exports: -DOBJDUMP=... -DDLL=...
+# -DRUNTIME=the MinGW runtime DLLs' names, |-separated
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${DLL}")
 endif()
 # Imports: system DLLs and the MinGW runtime shipped beside it, nothing else.
-set(allowed KERNEL32.dll USER32.dll GDI32.dll msvcrt.dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
+string(REPLACE "|" ";" runtime "${RUNTIME}")
+set(allowed KERNEL32.dll USER32.dll GDI32.dll msvcrt.dll ${runtime})
 string(REGEX MATCHALL "DLL Name: [^\r\n]+" names "${dump}")
 foreach(line IN LISTS names)
   string(REPLACE "DLL Name: " "" name "${line}")

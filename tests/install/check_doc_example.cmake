@@ -1,0 +1,15 @@
+# docs/api.md shows the example program in full: its last ```cpp block must
+# be FILE as it is.
+file(READ ${DOC} doc)
+file(READ ${FILE} program)
+string(FIND "${doc}" "```cpp\n" at REVERSE)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${DOC} shows no C++ block")
+endif()
+math(EXPR at "${at} + 7")
+string(SUBSTRING "${doc}" ${at} -1 rest)
+string(FIND "${rest}" "```" end)
+string(SUBSTRING "${rest}" 0 ${end} shown)
+if(NOT shown STREQUAL program)
+  message(FATAL_ERROR "${DOC} does not show ${FILE} as it is")
+endif()
