@@ -71,6 +71,14 @@ endif()
 # DIB.dll needs the shared MinGW runtime beside it (see the top CMakeLists.txt).
 if(WIN32)
   install(FILES ${_rt_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripping install (the packages) strips these too: the toolchain's
+  # copies carry their debugging information (libstdc++ alone 20 MB).
+  foreach(_name ${BMPK_RUNTIME_DLL_NAMES})
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${_name}\")
+    endif()")
+  endforeach()
 endif()
 
 set(BMPK_PLUGIN_FILE_NAME bmpdecoder${CMAKE_SHARED_MODULE_SUFFIX})
@@ -111,7 +119,7 @@ set(CPACK_PACKAGE_CONTACT "bmpkit maintainers <bmpkit@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Device-independent bitmaps and .bmp files: the CDib library, a BMP decoder plug-in, dibtool")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
-set(CPACK_STRIP_FILES OFF)
+set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
