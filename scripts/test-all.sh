@@ -28,7 +28,7 @@ start=$SECONDS
 scripts/test-deb.sh || rc=1
 timing "deb" $((SECONDS - start))
 start=$SECONDS
-for preset in win32 win64; do cpack --preset "$preset" >/dev/null || rc=1; done
+for preset in win32 win64; do scripts/test-zip.sh "$preset" || rc=1; done
 timing "zips" $((SECONDS - start))
 for preset in fuzz fuzz32; do
   start=$SECONDS
