@@ -25,6 +25,15 @@ constexpr char kNotBitmap[] = "\xB2\xBB\xCA\xC7" "bitmap" "\xCD\xBC\xC6\xAC\xCE\
 enum class LibraryMessage { None, CannotOpen, NotBitmap, Other };
 LibraryMessage g_message = LibraryMessage::None;
 
+// True while a progress line stands on the terminal: an error line wipes it first.
+bool g_progressShown = false;
+
+void wipe_progress() {
+    if (!g_progressShown) return;
+    std::fprintf(stderr, "\r%79s\r", "");
+    g_progressShown = false;
+}
+
 void on_message(const char* text, const char*) {
     if (std::strcmp(text, kCannotOpen) == 0)
         g_message = LibraryMessage::CannotOpen;
@@ -116,6 +125,7 @@ std::string why_not_loaded(const std::string& path, LibraryMessage m) {
 void install_message_handler() { DibSetMessageHandler(on_message); }
 
 void error_line(const std::string& file, const std::string& what) {
+    wipe_progress();
     std::fprintf(stderr, "dibtool: %s: %s\n", file.c_str(), what.c_str());
 }
 
@@ -225,18 +235,16 @@ Progress::Progress(std::size_t total)
     : m_total(total), m_terminal(total > 1 && toolio::stderr_is_terminal()), m_start(std::chrono::steady_clock::now()),
       m_last(m_start) {}
 
-Progress::~Progress() {
-    if (m_shown) std::fprintf(stderr, "\r%79s\r", "");
-}
+Progress::~Progress() { wipe_progress(); }
 
 void Progress::at(std::size_t index, const std::string& name) {
     if (!m_terminal) return;
     using namespace std::chrono;
     const auto now = steady_clock::now();
     // Only work that has already taken a while shows it, and a few times a second.
-    if (now - m_start < milliseconds(500) || (m_shown && now - m_last < milliseconds(100))) return;
+    if (now - m_start < milliseconds(500) || now - m_last < milliseconds(100)) return;
     m_last = now;
-    m_shown = true;
+    g_progressShown = true;
     std::string shown = name.size() > 50 ? "..." + name.substr(name.size() - 47) : name;
     std::fprintf(stderr, "\r[%zu/%zu] %-60s", index + 1, m_total, shown.c_str());
     std::fflush(stderr);

@@ -48,7 +48,6 @@ public:
 private:
     std::size_t m_total;
     bool m_terminal;
-    bool m_shown = false;
     std::chrono::steady_clock::time_point m_start, m_last;
 };
 
