@@ -43,19 +43,23 @@ std::uint32_t rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return (std:
 // 8-bit (colour table), 16-bit 5-6-5 (expanded as Convert16To24 does), 24-
 // and 32-bit files, either direction.
 bool read_picture(const std::string& path, Picture* p, std::string* why) {
+    const auto refuse = [&](const char* what) {
+        *why = path + ": " + what;
+        return false;
+    };
     const Bytes f = testing_support::read_file(path);
-    if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return *why = path + ": no .bmp file", false;
+    if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return refuse("no .bmp file");
     const std::uint32_t off = get32(&f[10]), size = get32(&f[14]);
     const auto w = static_cast<std::int32_t>(get32(&f[18])), h = static_cast<std::int32_t>(get32(&f[22]));
     const unsigned bits = get16(&f[28]);
     const std::uint32_t comp = get32(&f[30]);
     const bool ok = (bits == 8 && comp == 0) || (bits == 24 && comp == 0) || (bits == 32 && comp == 0) ||
                     (bits == 16 && comp == 3 && get32(&f[54]) == 0xF800);
-    if (!ok || w <= 0 || h == 0) return *why = path + ": a depth or layout this checker does not read", false;
+    if (!ok || w <= 0 || h == 0) return refuse("a depth or layout this checker does not read");
     p->width = w;
     p->height = h < 0 ? -std::int64_t{h} : h;
     const std::uint64_t stride = (static_cast<std::uint64_t>(w) * bits + 31) / 32 * 4;
-    if (off + stride * static_cast<std::uint64_t>(p->height) > f.size()) return *why = path + ": rows missing", false;
+    if (off + stride * static_cast<std::uint64_t>(p->height) > f.size()) return refuse("rows missing");
     p->rgb.resize(static_cast<std::size_t>(p->width * p->height));
     for (std::int64_t y = 0; y < p->height; ++y) {
         const std::uint8_t* row = &f[off + stride * static_cast<std::uint64_t>(h < 0 ? y : p->height - 1 - y)];
@@ -63,7 +67,7 @@ bool read_picture(const std::string& path, Picture* p, std::string* why) {
             std::uint32_t c = 0;
             if (bits == 8) {
                 const std::size_t e = 14 + size + 4u * row[x];
-                if (e + 4 > f.size()) return *why = path + ": colour table entry missing", false;
+                if (e + 4 > f.size()) return refuse("colour table entry missing");
                 c = rgb(f[e + 2], f[e + 1], f[e]);
             } else if (bits == 16) {
                 const unsigned v = get16(row + 2 * x);

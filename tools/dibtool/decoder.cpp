@@ -74,8 +74,16 @@ std::string why_no_decode(const std::string& path, Mode mode, const DecodeReques
     const std::int64_t W = h.width(), H = h.height();
     std::int64_t w = req.width ? req.width : W, ht = req.height ? req.height : H;
     std::int64_t dx = req.destX, dy = req.destY, sx = req.srcX, sy = req.srcY;
-    if (dx < 0) w += dx, sx -= dx, dx = 0;
-    if (dy < 0) ht += dy, sy -= dy, dy = 0;
+    if (dx < 0) {
+        w += dx;
+        sx -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        ht += dy;
+        sy -= dy;
+        dy = 0;
+    }
     if (w <= 0 || ht <= 0 || sx < 0 || sy < 0 || dx + w > W || dy + ht > H || sx + w > W || sy + ht > H)
         return "the rectangle (" + n(req.destX) + "," + n(req.destY) + " " + n(req.width) + " x " + n(req.height) +
                " from " + n(req.srcX) + "," + n(req.srcY) + ") does not fit the " + n(W) + " x " + n(H) +
