@@ -221,13 +221,12 @@ int samples_command(const Args& args) {
                 ok = false;
             }
             // Painted unscaled onto a canvas of its size.
-            const LONG w = static_cast<LONG>(dib.Width()), hs = static_cast<LONG>(dib.Height());
-            const LONG h = hs < 0 ? -hs : hs;
-            toolio::Canvas canvas(w, h);
-            RECT r{0, 0, w, h};
+            RECT r{};
+            const bool whole = picture_rect(dib, &r);
+            toolio::Canvas canvas(whole ? r.right : 0, whole ? r.bottom : 0);
             std::string paintError;
             if (!canvas.ok())
-                paintError = "no canvas of " + std::to_string(w) + " x " + std::to_string(h);
+                paintError = "not painted: no canvas of " + shape(dib) + " can be made";
             else if (dib.PaintDIB(canvas.dc(), &r, &r, nullptr) != 1)
                 paintError = "not painted: " + why_no_paint(dib, false);
             else if (!toolio::write_bmp((fs::path(painted) / name).string(), canvas.rows(), &why))

@@ -96,11 +96,17 @@ int paint_command(const Args& args) {
     const std::string in = args.operands()[0], out = args.operands()[1];
     CDib dib;
     if (!load(dib, in)) return 1;
-    const LONG w = static_cast<LONG>(dib.Width());
-    const LONG h = static_cast<LONG>(dib.Height()) < 0 ? -static_cast<LONG>(dib.Height()) : static_cast<LONG>(dib.Height());
-    RECT src{0, 0, w, h};
-    if (const std::string* s = args.value("--src")) src = parse_rect(*s, "--src");
-    RECT dest{0, 0, src.right - src.left, src.bottom - src.top};
+    RECT src{};
+    if (const std::string* s = args.value("--src")) {
+        src = parse_rect(*s, "--src");
+    } else if (!picture_rect(dib, &src)) {
+        error_line(in, "not painted: " + shape(dib) + " has more rows than a rectangle can hold; give --src");
+        return 1;
+    }
+    const auto extent = [](LONG low, LONG high) {
+        return static_cast<LONG>(static_cast<std::uint32_t>(high) - static_cast<std::uint32_t>(low));
+    };
+    RECT dest{0, 0, extent(src.left, src.right), extent(src.top, src.bottom)};
     if (const std::string* d = args.value("--dest")) dest = parse_rect(*d, "--dest");
     std::int32_t cw = dest.right, ch = dest.bottom;
     if (const std::string* c = args.value("--canvas")) parse_pair(*c, "--canvas", &cw, &ch);
@@ -112,7 +118,8 @@ int paint_command(const Args& args) {
         error_line(out, "no canvas of " + std::to_string(cw) + " x " + std::to_string(ch) + " could be made");
         return 1;
     }
-    const bool stretched = dest.right - dest.left != src.right - src.left || dest.bottom - dest.top != src.bottom - src.top;
+    const bool stretched = extent(dest.left, dest.right) != extent(src.left, src.right) ||
+                           extent(dest.top, dest.bottom) != extent(src.top, src.bottom);
     if (dib.PaintDIB(canvas.dc(), &dest, &src, nullptr) != 1) {
         error_line(in, "not painted: " + why_no_paint(dib, stretched));
         return 1;

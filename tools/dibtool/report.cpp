@@ -226,6 +226,15 @@ std::string why_no_paint(CDib& dib, bool stretched) {
     return "refused";
 }
 
+bool picture_rect(CDib& dib, RECT* r) {
+    const std::int64_t w = static_cast<LONG>(dib.Width());
+    const std::int64_t h = static_cast<LONG>(dib.Height());
+    const std::int64_t rows = h < 0 ? -h : h;
+    if (rows > std::numeric_limits<LONG>::max()) return false;
+    *r = RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(rows)};
+    return true;
+}
+
 std::string shape(CDib& dib) {
     return std::to_string(static_cast<LONG>(dib.Width())) + " x " + std::to_string(static_cast<LONG>(dib.Height())) +
            ", " + std::to_string(dib.GetBitsCount()) + " bits";

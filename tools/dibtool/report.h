@@ -32,6 +32,10 @@ std::string why_no_paint(CDib& dib, bool stretched);
 // A note when to24 will give a black picture (masks other than 5-6-5); empty otherwise.
 std::string to24_note(CDib& dib);
 
+// The picture's rectangle (0, 0, width, rows), rows being the height's
+// magnitude. False when a side does not fit a RECT (a height of -2^31).
+bool picture_rect(CDib& dib, RECT* r);
+
 // "64 x 48, 24 bits": the picture as CDib reports it.
 std::string shape(CDib& dib);
 
