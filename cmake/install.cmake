@@ -3,8 +3,8 @@
 #
 #   include/bmpkit/        Dibdll.h and the headers it includes; the plug-in's host contract
 #   lib/<multiarch>/       libDIB.so, libdibtrace.so (Linux); DIB.lib (Windows)
-#   lib/<multiarch>/bmpkit bmpdecoder.so (Linux: a module, loaded by path)
-#   bin/                   dibtool; DIB.dll, bmpdecoder.dll and the MinGW runtime DLLs (Windows)
+#   lib/<multiarch>/bmpkit bmpdecoder.so and dibtool beside it (Linux)
+#   bin/                   dibtool (Linux: a link); DIB.dll, bmpdecoder.dll and the MinGW runtime DLLs (Windows)
 #   lib/.../cmake/bmpkit   find_package(bmpkit CONFIG)
 #   lib/.../pkgconfig      bmpkit-dib.pc (Linux)
 #   share/doc/bmpkit       README.md and the documents for callers and hosts
@@ -19,10 +19,10 @@ else()
   set(BMPK_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/bmpkit)
   # An installed tree works wherever it lies: the tool finds the library, the
   # library its trace library, by their place relative to each other.
-  file(RELATIVE_PATH _lib_from_bin /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+  file(RELATIVE_PATH _lib_from_plugindir /${BMPK_INSTALL_PLUGINDIR} /${CMAKE_INSTALL_LIBDIR})
   set_target_properties(DIB PROPERTIES INSTALL_RPATH "$ORIGIN")
   if(TARGET dibtool)
-    set_target_properties(dibtool PROPERTIES INSTALL_RPATH "$ORIGIN/${_lib_from_bin}")
+    set_target_properties(dibtool PROPERTIES INSTALL_RPATH "$ORIGIN/${_lib_from_plugindir}")
   endif()
 endif()
 
@@ -61,11 +61,17 @@ install(TARGETS ${_exported} EXPORT bmpkitTargets
 install(TARGETS bmpdecoder EXPORT bmpkitTargets LIBRARY DESTINATION ${BMPK_INSTALL_PLUGINDIR})
 install(EXPORT bmpkitTargets NAMESPACE bmpkit:: DESTINATION ${BMPK_INSTALL_CMAKEDIR})
 
-# The command-line tool. bmpdecode stays in the build tree: it finds the
-# plug-in beside itself, which an installed /usr/bin cannot offer, and hosts
-# have docs/host.md and the reference host instead.
-if(TARGET dibtool)
+# The command-line tool loads the plug-in from its own folder (the link
+# resolved). On Linux it lives beside the plug-in, as a program of the
+# package's own, with a link in bin/; on Windows both sit in bin/.
+if(TARGET dibtool AND WIN32)
   install(TARGETS dibtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+elseif(TARGET dibtool)
+  install(TARGETS dibtool RUNTIME DESTINATION ${BMPK_INSTALL_PLUGINDIR})
+  file(RELATIVE_PATH _tool_from_bin /${CMAKE_INSTALL_BINDIR} /${BMPK_INSTALL_PLUGINDIR}/dibtool)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/install-links)
+  file(CREATE_LINK ${_tool_from_bin} ${CMAKE_CURRENT_BINARY_DIR}/install-links/dibtool SYMBOLIC)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install-links/dibtool DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # DIB.dll needs the shared MinGW runtime beside it (see the top CMakeLists.txt).

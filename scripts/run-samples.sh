@@ -1,24 +1,50 @@
 #!/usr/bin/env bash
-# The main job on the bundled samples, on both builds: load each sample with
-# CDib, report what it holds, save it again and check that it loads back; then
-# have the decoder plug-in report and decode each sample through bmpdecode.
+# The main job: a short tour of dibtool over the bundled samples, on the Linux
+# build and on the Win32 build under Wine, which must write the same bytes.
+# Each build: report every sample (CDib and the decoder plug-in), load, save,
+# paint and decode every sample, then cut, convert, paint stretched and decode
+# a rectangle of one each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh linux
 scripts/build.sh win32
+export WINEPREFIX="$PWD/build/win32/wineprefix"
 out=build/samples-out
 rm -rf "$out"
-echo "== Linux (libDIB.so) =="
-build/linux/bin/dibtool samples samples "$out/linux"
-echo "== Win32 (DIB.dll under Wine) =="
-export WINEPREFIX="$PWD/build/win32/wineprefix"
-cmake/wine-run.sh build/win32/bin/dibtool.exe samples samples "$out/win32"
-cmp -s <(cd "$out/linux" && cat *.bmp) <(cd "$out/win32" && cat *.bmp) &&
-  echo "Both builds saved the same bytes." || { echo "The builds saved different bytes."; exit 1; }
-echo "== Linux decoder (bmpdecoder.so) =="
-build/linux/bin/bmpdecode samples samples "$out/decoded-linux"
-echo "== Win32 decoder (bmpdecoder.dll under Wine) =="
-cmake/wine-run.sh build/win32/bin/bmpdecode.exe samples samples "$out/decoded-win32"
-cmp -s <(cd "$out/decoded-linux" && cat *.bmp) <(cd "$out/decoded-win32" && cat *.bmp) &&
-  echo "Both builds decoded the same bytes." || { echo "The builds decoded different bytes."; exit 1; }
+
+# tour LABEL OUTDIR COMMAND...: the tour with one build's dibtool.
+tour() {
+  local label=$1 dir=$2
+  shift 2
+  mkdir -p "$dir/tour"
+  echo "== $label =="
+  local t=("$@")
+  echo "\$ dibtool info samples/*.bmp"
+  "${t[@]}" info samples/*.bmp
+  echo "\$ dibtool samples samples $dir"
+  "${t[@]}" samples samples "$dir"
+  echo "\$ dibtool crop samples/ramp-rgb24.bmp $dir/tour/crop.bmp 8 8 40 24"
+  "${t[@]}" crop samples/ramp-rgb24.bmp "$dir/tour/crop.bmp" 8 8 40 24
+  echo "\$ dibtool to24 samples/gradient-rgb565.bmp $dir/tour/rgb24.bmp"
+  "${t[@]}" to24 samples/gradient-rgb565.bmp "$dir/tour/rgb24.bmp"
+  echo "\$ dibtool paint samples/gray-pal8.bmp $dir/tour/paint-2x.bmp --dest 0,0,126,96"
+  "${t[@]}" paint samples/gray-pal8.bmp "$dir/tour/paint-2x.bmp" --dest 0,0,126,96
+  echo "\$ dibtool decode samples/ramp-rgb24.bmp $dir/tour/rect.bmp argb 10 20 16 8 4 2"
+  "${t[@]}" decode samples/ramp-rgb24.bmp "$dir/tour/rect.bmp" argb 10 20 16 8 4 2
+  echo
+}
+
+tour "Linux: libDIB.so, bmpdecoder.so" "$out/linux" build/linux/bin/dibtool
+tour "Win32: DIB.dll, bmpdecoder.dll under Wine" "$out/win32" cmake/wine-run.sh build/win32/bin/dibtool.exe
+
+# Every file either build wrote, byte for byte against the other's.
+files=$(cd "$out/linux" && find . -type f | sort)
+[ "$files" = "$(cd "$out/win32" && find . -type f | sort)" ] ||
+  { echo "The builds wrote different files."; exit 1; }
+for f in $files; do
+  cmp -s "$out/linux/$f" "$out/win32/$f" || { echo "The builds wrote different bytes: $f"; exit 1; }
+done
+echo "Both builds wrote the same $(echo "$files" | wc -l) files, byte for byte:"
+echo "  saved, painted and decoded samples in $out/linux/{saved,painted,decoded} and $out/win32/...,"
+echo "  the tour's files in $out/linux/tour and $out/win32/tour."

@@ -26,7 +26,7 @@ trap cleanup EXIT
 $SUDO apt-get install -y -qq "./$deb" >/dev/null
 
 arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for f in /usr/bin/dibtool /usr/lib/"$arch"/libDIB.so /usr/lib/"$arch"/libdibtrace.so \
+for f in /usr/bin/dibtool /usr/lib/"$arch"/bmpkit/dibtool /usr/lib/"$arch"/libDIB.so /usr/lib/"$arch"/libdibtrace.so \
          /usr/lib/"$arch"/bmpkit/bmpdecoder.so /usr/include/bmpkit/Dibdll.h \
          /usr/lib/"$arch"/cmake/bmpkit/bmpkitConfig.cmake /usr/lib/"$arch"/pkgconfig/bmpkit-dib.pc \
          /usr/share/doc/bmpkit/api.md; do
@@ -37,7 +37,10 @@ done
 env -u LD_LIBRARY_PATH dibtool info samples/*.bmp
 env -u LD_LIBRARY_PATH dibtool samples samples "$out/samples"
 env -u LD_LIBRARY_PATH dibtool to24 samples/gradient-rgb565.bmp "$out/rgb24.bmp"
-dibtool info "$out/rgb24.bmp" | grep -q ', 24 bits' || { echo "test-deb: to24 made no 24-bit file" >&2; exit 1; }
+dibtool info "$out/rgb24.bmp" | grep -q 'CDib 61 x 48, 24 bits' || { echo "test-deb: to24 made no 24-bit file" >&2; exit 1; }
+# The plug-in, found beside the tool through the link in /usr/bin.
+env -u LD_LIBRARY_PATH dibtool decode samples/gray-pal8.bmp "$out/gray.bmp" gray
+[ -s "$out/gray.bmp" ] || { echo "test-deb: dibtool decode wrote nothing" >&2; exit 1; }
 # A program built against the system copy by pkg-config alone runs with the
 # system's loader path alone (it has no RUNPATH of its own).
 pkg-config --exists bmpkit-dib || { echo "test-deb: pkg-config does not know bmpkit-dib" >&2; exit 1; }

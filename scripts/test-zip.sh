@@ -19,5 +19,7 @@ done
 arch=win32; [ "$preset" = win64 ] && arch=win64
 export WINEPREFIX="$PWD/build/$preset/wineprefix" WINEARCH=$arch
 cmake/wine-run.sh "$top/bin/dibtool.exe" info samples/ramp-rgb24.bmp | tee "$out/info.txt"
-grep -q '64 x 48, 24 bits' "$out/info.txt" || { echo "test-zip: dibtool.exe from $zip gave no report" >&2; exit 1; }
+# Both halves: CDib through DIB.dll, GetImageInfo through the plug-in beside it.
+grep -q 'CDib 64 x 48, 24 bits.*decoder 64 x 48, 24 bits' "$out/info.txt" ||
+  { echo "test-zip: dibtool.exe from $zip gave no full report" >&2; exit 1; }
 echo "test-zip: $zip unpacked and ran"

@@ -77,8 +77,8 @@ def main():
         peers = build_peers(work)
         out = os.path.join(shm, "out.bmp")
         ours = {
-            "24->32": [os.path.join(bin_dir, "bmpdecode"), "decode", f24, "/dev/null", "argb"],
-            "8->gray": [os.path.join(bin_dir, "bmpdecode"), "decode", f8, "/dev/null", "gray"],
+            "24->32": [os.path.join(bin_dir, "dibtool"), "decode", f24, "/dev/null", "argb"],
+            "8->gray": [os.path.join(bin_dir, "dibtool"), "decode", f8, "/dev/null", "gray"],
             "565->24": [os.path.join(bin_dir, "dibtool"), "to24", f565, out],
             "copy": [os.path.join(bin_dir, "dibtool"), "copy", f24, out],
         }

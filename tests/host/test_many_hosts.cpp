@@ -229,44 +229,45 @@ TEST_P(KilledHost, LeavesNothingThatStopsTheNextOne) {
 
 INSTANTIATE_TEST_SUITE_P(ManyHosts, KilledHost, ::testing::Values("region", "attach"));
 
-#ifdef BMPDECODE_NAME
-std::string bmpdecode_path() { return host_test::self_dir() + "/" + BMPDECODE_NAME; }
+#ifdef DIBTOOL_NAME
+std::string dibtool_path() { return host_test::self_dir() + "/" + DIBTOOL_NAME; }
 
 // The command-line host: while another program holds the attach, it gives
 // up after its wait with a message and writes nothing; afterwards it works.
-TEST(ManyHosts, BmpdecodeReportsABusyDecoderAndWritesNothing) {
+TEST(ManyHosts, DibtoolReportsABusyDecoderAndWritesNothing) {
     testing_support::TempDir dir;
     const std::string flag = dir.path("stalled"), out = dir.path("out.bmp"), log = dir.path("log.txt");
     ChildProcess staller({host_test::self_path(), "--stall", "attach", flag});
     ASSERT_TRUE(wait_until_stalled(staller, flag));
 
-    ChildProcess busy({bmpdecode_path(), "--wait", "300", "decode", sample("ramp-rgb24.bmp"), out, "argb"}, log);
+    ChildProcess busy({dibtool_path(), "decode", "--wait", "300", sample("ramp-rgb24.bmp"), out, "argb"}, log);
     ASSERT_TRUE(busy.started());
-    EXPECT_EQ(busy.wait(), 2);
+    EXPECT_EQ(busy.wait(), 1);
     EXPECT_NE(read_text(log).find("another program is loading the decoder"), std::string::npos) << read_text(log);
     EXPECT_FALSE(testing_support::file_exists(out));
 
     staller.kill();
-    ChildProcess after({bmpdecode_path(), "decode", sample("ramp-rgb24.bmp"), out, "argb"}, log);
+    ChildProcess after({dibtool_path(), "decode", sample("ramp-rgb24.bmp"), out, "argb"}, log);
     EXPECT_EQ(after.wait(), 0) << read_text(log);
     EXPECT_TRUE(testing_support::file_exists(out));
 }
 
 // Eight runs of the command-line host started together, as `xargs -P` would:
 // every one succeeds and writes the same files.
-TEST(ManyHosts, EightBmpdecodeRunsAtOnceWriteTheSameFiles) {
+TEST(ManyHosts, EightDibtoolRunsAtOnceWriteTheSameFiles) {
     constexpr int kRuns = 8;
     testing_support::TempDir dir;
     std::vector<std::unique_ptr<ChildProcess>> runs;
     for (int i = 0; i < kRuns; ++i)
         runs.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{bmpdecode_path(), "samples", BMPK_SAMPLES_DIR, dir.path("out" + std::to_string(i))},
+            std::vector<std::string>{dibtool_path(), "samples", BMPK_SAMPLES_DIR, dir.path("out" + std::to_string(i))},
             dir.path("log" + std::to_string(i))));
     for (int i = 0; i < kRuns; ++i)
         EXPECT_EQ(runs[static_cast<std::size_t>(i)]->wait(), 0) << read_text(dir.path("log" + std::to_string(i)));
     namespace fs = std::filesystem;
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path("out0"))) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path("out0/decoded")))
+        names.push_back("decoded/" + e.path().filename().string());
     EXPECT_EQ(names.size(), 3u) << "ramp-rgb24 argb, gray-pal8 argb and gray";
     for (const std::string& name : names) {
         const Bytes first = testing_support::read_file(dir.path("out0/" + name));

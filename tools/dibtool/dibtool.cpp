@@ -1,142 +1,111 @@
-// dibtool: the DIB library from the command line.
-//
-//   dibtool info FILE...            what CDib reads from each file
-//   dibtool copy IN OUT             load and save again
-//   dibtool crop IN OUT L T R B     cut a rectangle (picture coordinates) out
-//   dibtool to24 IN OUT             convert a 16-bit 5-6-5 image to 24 bits
-//   dibtool samples INDIR OUTDIR    load, report and re-save every .bmp of a folder,
-//                                   then check that each saved file loads back
-#include <algorithm>
+// dibtool: the DIB library and the decoder plug-in from the command line.
+// Exit status: 0 done, 1 refused or failed, 2 a usage error.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <exception>
 #include <string>
-#include <vector>
 
-#include "Dibdll.h"
-
-namespace fs = std::filesystem;
+#include "cli.h"
+#include "commands.h"
+#include "report.h"
 
 namespace {
 
-int usage() {
-    std::fputs(
-        "usage: dibtool info FILE...\n"
-        "       dibtool copy IN OUT\n"
-        "       dibtool crop IN OUT LEFT TOP RIGHT BOTTOM\n"
-        "       dibtool to24 IN OUT\n"
-        "       dibtool samples INDIR OUTDIR\n",
-        stderr);
-    return 2;
-}
+using dibtool::Args;
 
-void report(const char* name, CDib& dib) {
-    std::printf("%s: %ld x %ld, %u bits, row %lu bytes, header %lu bytes (block %lu), bits block %lu bytes\n", name,
-                static_cast<long>(static_cast<LONG>(dib.Width())), static_cast<long>(static_cast<LONG>(dib.Height())),
-                static_cast<unsigned>(dib.GetBitsCount()), static_cast<unsigned long>(dib.WidthBytes()),
-                static_cast<unsigned long>(dib.GetBILength()),
-                static_cast<unsigned long>(DibSize(dib.GetBitmapInfo())),
-                static_cast<unsigned long>(DibSize(dib.GetBits())));
-}
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* help;
+    int (*run)(const Args&);
+    std::initializer_list<const char*> flags;
+    std::initializer_list<const char*> valued;
+};
 
-bool load(CDib& dib, const std::string& path) {
-    if (dib.LoadFile2Dib(path.c_str()) == 1) return true;
-    std::fprintf(stderr, "%s: not loaded\n", path.c_str());
-    return false;
-}
+const Command kCommands[] = {
+    {"info", "info [--json] [--wait MS] FILE...",
+     "One row a file: what CDib reads (size, depth, row, header and bits block\n"
+     "lengths) and what the decoder plug-in's GetImageInfo reports. --json prints\n"
+     "a JSON array of the same, for scripts. Fails when either refuses a file.\n",
+     dibtool::info_command, {"--json"}, {"--wait"}},
+    {"copy", "copy IN OUT", "Loads IN with CDib and saves it to OUT, byte for byte.\n", dibtool::copy_command, {}, {}},
+    {"crop", "crop IN OUT LEFT TOP RIGHT BOTTOM",
+     "Cuts a rectangle out of IN (picture coordinates: x from the left, y from the\n"
+     "top; RIGHT and BOTTOM exclusive) with CreateSubDib and saves it to OUT.\n",
+     dibtool::crop_command, {}, {}},
+    {"blit", "blit SRC DEST OUT SX SY DX DY WIDTH HEIGHT",
+     "Copies pixels of SRC into DEST with BitBlt and saves the result to OUT. As\n"
+     "BitBlt does, it copies the pixels where the rectangle WIDTH x HEIGHT at\n"
+     "(SX, SY) and the one at (DX, DY) overlap inside both images, each to the same\n"
+     "place it has in SRC. Rows count from the bottom row as stored; both images\n"
+     "must have the same depth.\n",
+     dibtool::blit_command, {}, {}},
+    {"to24", "to24 IN OUT", "Converts a 16-bit 5-6-5 bit-field image to 24 bits with Convert16To24.\n",
+     dibtool::to24_command, {}, {}},
+    {"paint", "paint IN OUT [--src L,T,R,B] [--dest L,T,R,B] [--canvas W,H]",
+     "Draws IN with PaintDIB into a memory device context (the real GDI on\n"
+     "Windows, the library's own on Linux) and saves what was drawn as a 32-bit\n"
+     ".bmp. By default the whole picture, unscaled, on a canvas of its size;\n"
+     "--src picks a rectangle of the picture, --dest where it goes (stretched when\n"
+     "the sizes differ), --canvas the canvas size (default: --dest's right, bottom).\n",
+     dibtool::paint_command, {}, {"--src", "--dest", "--canvas"}},
+    {"decode", "decode [--wait MS] IN OUT [argb|gray] [DESTX DESTY WIDTH HEIGHT SRCX SRCY]",
+     "Has the decoder plug-in (loaded through the reference host from dibtool's own\n"
+     "folder) decode IN into a surface of the picture's size, all zeros at first:\n"
+     "argb (32 bits, the default) or gray (8 bits, 8-bit files only); OUT gets the\n"
+     "surface as a .bmp file. The six numbers are a DecodeRequest: the picture's\n"
+     "rectangle WIDTH x HEIGHT at (SRCX, SRCY) goes to (DESTX, DESTY), both counted\n"
+     "from the top. --wait: how long to wait for another program that is loading\n"
+     "the decoder (milliseconds, default 5000).\n",
+     dibtool::decode_command, {}, {"--wait"}},
+    {"samples", "samples [--wait MS] INDIR OUTDIR",
+     "Every .bmp of INDIR: CDib loads it, saves it to OUTDIR/saved and checks that\n"
+     "the copy loads back the same; paints it unscaled into OUTDIR/painted; the\n"
+     "decoder plug-in decodes it into OUTDIR/decoded (argb, and gray for 8 bits).\n"
+     "One line a file and a summary. Fails when CDib cannot do its part or the\n"
+     "decoder refuses an ordinary uncompressed bottom-up 8- or 24-bit file.\n",
+     dibtool::samples_command, {}, {"--wait"}},
+};
 
-bool save(CDib& dib, const std::string& path) {
-    if (dib.SaveDib2File(path.c_str()) == 1) return true;
-    std::fprintf(stderr, "%s: not saved\n", path.c_str());
-    return false;
-}
-
-bool same_block(const unsigned char* a, const unsigned char* b) {
-    return DibSize(a) == DibSize(b) && (DibSize(a) == 0 || std::memcmp(a, b, DibSize(a)) == 0);
-}
-
-int info(int argc, char** argv) {
-    int rc = 0;
-    for (int i = 2; i < argc; ++i) {
-        CDib dib;
-        if (!load(dib, argv[i])) {
-            rc = 1;
-            continue;
-        }
-        report(argv[i], dib);
-    }
-    return rc;
-}
-
-int samples(const std::string& inDir, const std::string& outDir) {
-    std::error_code ec;
-    fs::create_directories(outDir, ec);
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(inDir, ec))
-        if (e.is_regular_file() && e.path().extension() == ".bmp") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    if (files.empty()) {
-        std::fprintf(stderr, "%s: no .bmp files\n", inDir.c_str());
-        return 1;
-    }
-    int failed = 0;
-    for (const fs::path& in : files) {
-        const std::string name = in.filename().string();
-        const std::string out = (fs::path(outDir) / name).string();
-        CDib dib;
-        if (!load(dib, in.string()) || !save(dib, out)) {
-            ++failed;
-            continue;
-        }
-        report(name.c_str(), dib);
-        CDib again;
-        const bool same = load(again, out) && same_block(again.GetBitmapInfo(), dib.GetBitmapInfo()) &&
-                          same_block(again.GetBits(), dib.GetBits());
-        std::printf("  saved %s (%ju bytes), %s\n", out.c_str(), static_cast<std::uintmax_t>(fs::file_size(out, ec)),
-                    same ? "loads back identical" : "DIFFERS when loaded back");
-        if (!same) ++failed;
-    }
-    std::printf("%zu files, %d failed\n", files.size(), failed);
-    return failed ? 1 : 0;
+void overview(std::FILE* to) {
+    std::fputs("usage: dibtool COMMAND ...   (dibtool COMMAND --help for more)\n\n", to);
+    for (const Command& c : kCommands) std::fprintf(to, "  dibtool %s\n", c.synopsis);
+    std::fputs("\nExit status: 0 done, 1 refused or failed, 2 a usage error.\n", to);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    const std::string cmd = argv[1];
+    if (argc < 2) {
+        overview(stderr);
+        return 2;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        overview(stdout);
+        return 0;
+    }
+    const Command* cmd = nullptr;
+    for (const Command& c : kCommands)
+        if (name == c.name) cmd = &c;
+    if (!cmd) {
+        std::fprintf(stderr, "dibtool: unknown command '%s'\n", name.c_str());
+        overview(stderr);
+        return 2;
+    }
+    dibtool::install_message_handler();
     try {
-        if (cmd == "info" && argc >= 3) return info(argc, argv);
-        if (cmd == "samples" && argc == 4) return samples(argv[2], argv[3]);
-        if (cmd == "copy" && argc == 4) {
-            CDib dib;
-            return load(dib, argv[2]) && save(dib, argv[3]) ? 0 : 1;
+        const Args args(argc - 2, argv + 2, cmd->flags, cmd->valued);
+        if (args.help()) {
+            std::printf("usage: dibtool %s\n\n%s", cmd->synopsis, cmd->help);
+            return 0;
         }
-        if (cmd == "crop" && argc == 8) {
-            CDib dib, part;
-            if (!load(dib, argv[2])) return 1;
-            const RECT r{std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
-            if (dib.CreateSubDib(&part, r) != 1) {
-                std::fprintf(stderr, "crop refused\n");
-                return 1;
-            }
-            report(argv[3], part);
-            return save(part, argv[3]) ? 0 : 1;
-        }
-        if (cmd == "to24" && argc == 4) {
-            CDib dib, out;
-            if (!load(dib, argv[2])) return 1;
-            if (dib.Convert16To24(&out) != 1) {
-                std::fprintf(stderr, "conversion refused: not a 16-bit bit-field image\n");
-                return 1;
-            }
-            report(argv[3], out);
-            return save(out, argv[3]) ? 0 : 1;
-        }
-    } catch (const DibFileError& e) {
-        std::fprintf(stderr, "file error: %s (%d)\n", e.what(), e.osError());
+        return cmd->run(args);
+    } catch (const dibtool::UsageError& e) {
+        std::fprintf(stderr, "dibtool %s: %s\nusage: dibtool %s\n", cmd->name, e.what(), cmd->synopsis);
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dibtool %s: %s\n", cmd->name, e.what());
         return 1;
     }
-    return usage();
 }

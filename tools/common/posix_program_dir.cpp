@@ -5,7 +5,7 @@
 
 #include "program_dir.h"
 
-namespace bmpdecode {
+namespace toolio {
 
 std::string program_dir() {
     char path[4096];
@@ -16,4 +16,4 @@ std::string program_dir() {
     return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
-}  // namespace bmpdecode
+}  // namespace toolio

@@ -2,6 +2,6 @@
 // The folder of the running program (posix_program_dir.cpp, win32_program_dir.cpp).
 #include <string>
 
-namespace bmpdecode {
+namespace toolio {
 std::string program_dir();
-}  // namespace bmpdecode
+}  // namespace toolio

@@ -5,7 +5,7 @@
 
 #include "program_dir.h"
 
-namespace bmpdecode {
+namespace toolio {
 
 std::string program_dir() {
     char path[MAX_PATH];
@@ -16,4 +16,4 @@ std::string program_dir() {
     return sep == std::string::npos ? "." : exe.substr(0, sep);
 }
 
-}  // namespace bmpdecode
+}  // namespace toolio

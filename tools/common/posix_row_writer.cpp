@@ -8,7 +8,7 @@
 
 #include "row_writer.h"
 
-namespace bmpdecode {
+namespace toolio {
 
 bool write_spans(std::FILE* f, const RowSpan* spans, std::size_t count) {
     if (std::fflush(f) != 0) return false;
@@ -35,4 +35,4 @@ bool write_spans(std::FILE* f, const RowSpan* spans, std::size_t count) {
     return true;
 }
 
-}  // namespace bmpdecode
+}  // namespace toolio

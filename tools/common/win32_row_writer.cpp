@@ -1,7 +1,7 @@
 // Each row straight from where it lies.
 #include "row_writer.h"
 
-namespace bmpdecode {
+namespace toolio {
 
 bool write_spans(std::FILE* f, const RowSpan* spans, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
@@ -9,4 +9,4 @@ bool write_spans(std::FILE* f, const RowSpan* spans, std::size_t count) {
     return true;
 }
 
-}  // namespace bmpdecode
+}  // namespace toolio

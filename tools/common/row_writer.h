@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace bmpdecode {
+namespace toolio {
 
 struct RowSpan {
     const std::uint8_t* data;
@@ -16,4 +16,4 @@ struct RowSpan {
 // a write fails.
 bool write_spans(std::FILE* f, const RowSpan* spans, std::size_t count);
 
-}  // namespace bmpdecode
+}  // namespace toolio

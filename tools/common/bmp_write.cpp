@@ -1,15 +1,15 @@
-#include "surface_file.h"
+#include "bmp_write.h"
 
-#include <algorithm>
-#include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bmp_layout.h"
 #include "row_writer.h"
 
-namespace bmpdecode {
+namespace toolio {
 
 namespace {
 
@@ -24,16 +24,20 @@ struct FileCloser {
 
 }  // namespace
 
-bool write_surface(const refhost::Surface& surface, const std::string& path, std::string* why) {
-    const bool gray = surface.bytes_per_pixel() == 1;
-    const std::uint64_t width = static_cast<std::uint64_t>(surface.width());
-    const std::uint64_t height = static_cast<std::uint64_t>(surface.height());
-    const std::uint64_t rowBytes = width * surface.bytes_per_pixel();
-    const std::uint64_t stride = bmp::row_stride(width, 8u * surface.bytes_per_pixel());
+bool write_bmp(const std::string& path, const PictureRows& p, std::string* why) {
+    const bool gray = p.bitsPerPixel == 8;
+    if (!gray && p.bitsPerPixel != 32) {
+        *why = "only 8- and 32-bit pictures are written";
+        return false;
+    }
+    const std::uint64_t width = p.width > 0 ? static_cast<std::uint64_t>(p.width) : 0;
+    const std::uint64_t height = p.height > 0 ? static_cast<std::uint64_t>(p.height) : 0;
+    const std::uint64_t rowBytes = width * (p.bitsPerPixel / 8);
+    const std::uint64_t stride = bmp::row_stride(width, p.bitsPerPixel);
     const std::uint64_t table = gray ? 256 * 4 : 0;
     const std::uint64_t offBits = fh::kLength + ih::kLength + table;
     const std::uint64_t imageBytes = stride * height;
-    if (surface.width() <= 0 || surface.height() <= 0 || offBits + imageBytes > kMaxFile) {
+    if (width == 0 || height == 0 || offBits + imageBytes > kMaxFile) {
         *why = "no picture a .bmp file can hold";
         return false;
     }
@@ -47,7 +51,7 @@ bool write_surface(const refhost::Surface& surface, const std::string& path, std
     bmp::store_u32(info + ih::kWidth, static_cast<std::uint32_t>(width));
     bmp::store_u32(info + ih::kHeight, static_cast<std::uint32_t>(height));  // positive: bottom-up
     bmp::store_u16(info + ih::kPlanes, 1);
-    bmp::store_u16(info + ih::kBitCount, gray ? 8 : 32);
+    bmp::store_u16(info + ih::kBitCount, static_cast<std::uint16_t>(p.bitsPerPixel));
     bmp::store_u32(info + ih::kCompression, static_cast<std::uint32_t>(bmp::Compression::Rgb));
     bmp::store_u32(info + ih::kSizeImage, static_cast<std::uint32_t>(imageBytes));
     for (std::uint32_t i = 0; i < table / 4; ++i) {
@@ -55,31 +59,34 @@ bool write_surface(const refhost::Surface& surface, const std::string& path, std
         head[at] = head[at + 1] = head[at + 2] = static_cast<std::uint8_t>(i);
     }
 
+    errno = 0;
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
     if (!f) {
-        *why = "cannot create the file";
+        *why = std::string("cannot create the file: ") + (errno ? std::strerror(errno) : "reason unknown");
         return false;
     }
+    errno = 0;
     bool ok = std::fwrite(head.data(), 1, head.size(), f.get()) == head.size();
-    // The surface's row 0 is the picture's top row; the file starts at the
-    // bottom. Rows go out from the surface itself, each followed by its
-    // padding; copying them into a buffer first would cost as much again.
+    // The file starts at the bottom row. Rows go out from the picture itself,
+    // each followed by its padding: copying them into a buffer first would
+    // cost as much again.
     static const std::uint8_t kPadding[3] = {};
     const std::size_t padding = static_cast<std::size_t>(stride - rowBytes);
-    const std::uint64_t pitch = static_cast<std::uint64_t>(surface.pitch());
     std::vector<RowSpan> spans;
     spans.reserve(static_cast<std::size_t>(height) * (padding ? 2 : 1));
     for (std::uint64_t y = height; y-- > 0;) {
-        spans.push_back({surface.bits() + static_cast<std::size_t>(y * pitch), static_cast<std::size_t>(rowBytes)});
+        spans.push_back({p.top + static_cast<std::ptrdiff_t>(y) * p.pitch, static_cast<std::size_t>(rowBytes)});
         if (padding) spans.push_back({kPadding, padding});
     }
     ok = ok && write_spans(f.get(), spans.data(), spans.size());
+    const int writeError = errno;
     if (std::fclose(f.release()) != 0) ok = false;
     if (!ok) {
-        *why = "write failed";
+        const int e = writeError ? writeError : errno;
+        *why = std::string("write failed: ") + (e ? std::strerror(e) : "reason unknown");
         std::remove(path.c_str());
     }
     return ok;
 }
 
-}  // namespace bmpdecode
+}  // namespace toolio

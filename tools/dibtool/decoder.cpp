@@ -1,0 +1,167 @@
+#include "decoder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+
+#include "bmp_layout.h"
+#include "bmp_write.h"
+#include "files.h"
+#include "program_dir.h"
+
+namespace dibtool {
+
+namespace {
+
+namespace fh = bmp::file_header;
+namespace ih = bmp::info_header;
+
+// Surfaces larger than this are not made.
+constexpr std::uint64_t kMaxSurfaceBytes = std::uint64_t{256} << 20;
+constexpr std::size_t kHeaders = fh::kLength + ih::kLength;
+
+// The two headers of a file and its length; `got` counts the bytes read.
+struct FileHead {
+    std::uint8_t bytes[kHeaders] = {};
+    std::size_t got = 0;
+    std::uint64_t length = 0;
+    bmp::ByteView view() const { return {bytes, got}; }
+    std::uint32_t offBits() const { return view().u32(fh::kOffBits); }
+    std::int32_t width() const { return view().i32(fh::kLength + ih::kWidth); }
+    std::int32_t height() const { return view().i32(fh::kLength + ih::kHeight); }
+    std::uint16_t bits() const { return view().u16(fh::kLength + ih::kBitCount); }
+    std::uint32_t compression() const { return view().u32(fh::kLength + ih::kCompression); }
+    std::uint32_t clrUsed() const { return view().u32(fh::kLength + ih::kClrUsed); }
+    std::uint32_t size() const { return view().u32(fh::kLength + ih::kSize); }
+};
+
+FileHead read_head(const std::string& path) {
+    FileHead h;
+    std::ifstream f(path, std::ios::binary);
+    f.read(reinterpret_cast<char*>(h.bytes), sizeof h.bytes);
+    h.got = static_cast<std::size_t>(f.gcount());
+    f.clear();
+    f.seekg(0, std::ios::end);
+    const auto end = f.tellg();
+    h.length = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    return h;
+}
+
+bool bmp_name(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".bmp";
+}
+
+std::string n(std::int64_t v) { return std::to_string(v); }
+
+// Why DecodeImage refused, from the file's headers and the plug-in's rules
+// (docs/decoder.md): depth, direction, compression, the rectangle, the rows.
+std::string why_no_decode(const std::string& path, Mode mode, const DecodeRequest& req) {
+    const FileHead h = read_head(path);
+    if (h.got < kHeaders) return "the file is shorter than its 54 bytes of headers";
+    if (h.bits() != 8 && h.bits() != 24)
+        return "the decoder reads 8- and 24-bit pictures; this one has " + n(h.bits()) + " bits";
+    if (mode == Mode::Gray && h.bits() == 24) return "a 24-bit picture decodes into argb only, not gray";
+    if (h.height() < 0) return "the decoder refuses pictures stored top row first (negative height)";
+    if (h.compression() != 0 && h.compression() != 3)
+        return "the decoder refuses compressed pictures (compression " + n(h.compression()) + ")";
+    // The rectangle, settled as the plug-in settles it.
+    const std::int64_t W = h.width(), H = h.height();
+    std::int64_t w = req.width ? req.width : W, ht = req.height ? req.height : H;
+    std::int64_t dx = req.destX, dy = req.destY, sx = req.srcX, sy = req.srcY;
+    if (dx < 0) {
+        w += dx;
+        sx -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        ht += dy;
+        sy -= dy;
+        dy = 0;
+    }
+    if (w <= 0 || ht <= 0 || sx < 0 || sy < 0 || dx + w > W || dy + ht > H || sx + w > W || sy + ht > H)
+        return "the rectangle (" + n(req.destX) + "," + n(req.destY) + " " + n(req.width) + " x " + n(req.height) +
+               " from " + n(req.srcX) + "," + n(req.srcY) + ") does not fit the " + n(W) + " x " + n(H) +
+               " picture and its surface";
+    if (!ordinary_file(path)) return "the file ends before the rows its header describes";
+    return "refused";
+}
+
+}  // namespace
+
+const char* mode_name(Mode m) { return m == Mode::Argb ? "argb" : "gray"; }
+
+bool Decoder::start(std::uint32_t waitMs) {
+    const std::string path = toolio::program_dir() + "/" + refhost::plugin_file_name();
+    if (!toolio::why_unreadable(path).empty()) {
+        std::fprintf(stderr, "dibtool: the decoder plug-in was not found: %s is missing (%s)\n", path.c_str(),
+                     toolio::why_unreadable(path).c_str());
+        return false;
+    }
+    m_host.set_attach_timeout(waitMs);
+    const refhost::AttachStatus status = m_host.attach(path);
+    if (status == refhost::AttachStatus::Attached) return true;
+    if (status == refhost::AttachStatus::Busy)
+        std::fprintf(stderr, "dibtool: %s (waited %lu ms; --wait MS waits longer)\n", refhost::describe(status),
+                     static_cast<unsigned long>(waitMs));
+    else
+        std::fprintf(stderr, "dibtool: the decoder plug-in %s could not be loaded: %s\n", path.c_str(),
+                     refhost::describe(status));
+    return false;
+}
+
+ImageFacts image_info(_ICodec* codec, const std::string& path) {
+    ImageFacts r;
+    r.code = codec->GetImageInfo(1, path.c_str(), &r.info);
+    return r;
+}
+
+std::string why_no_info(const std::string& path) {
+    if (!bmp_name(path)) return "the decoder takes only names ending in .bmp";
+    const std::string unreadable = toolio::why_unreadable(path);
+    if (!unreadable.empty()) return "cannot open it: " + unreadable;
+    if (read_head(path).got < kHeaders) return "the file is shorter than its 54 bytes of headers";
+    return "refused";
+}
+
+std::string decode_to_file(_ICodec* codec, const std::string& in, const std::string& out, Mode mode,
+                           const ImageInfo& info, const DecodeRequest& req) {
+    const std::int64_t width = info.width;
+    const std::int64_t height = info.height < 0 ? -std::int64_t{info.height} : std::int64_t{info.height};
+    const std::uint64_t bpp = mode == Mode::Gray ? 1 : 4;
+    if (width <= 0 || height <= 0) return "not decoded: no surface for a picture of " + n(width) + " x " + n(info.height);
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(width) * bpp;
+    if (rowBytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
+        rowBytes * static_cast<std::uint64_t>(height) > kMaxSurfaceBytes)
+        return "not decoded: a surface of " + n(width) + " x " + n(height) + " would exceed 256 MiB";
+    // A fresh surface is already all zeros: clearing it again would cost as
+    // much as the decode.
+    refhost::Surface surface(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                             mode == Mode::Gray ? SURFACE_8BIT : SURFACE_ARGB32);
+    const int code = codec->DecodeImage(1, surface.image(), in.c_str(), &req);
+    if (code != 0) return "not decoded (DecodeImage " + n(code) + "): " + why_no_decode(in, mode, req);
+    std::string why;
+    const toolio::PictureRows rows{surface.bits(), surface.pitch(), surface.width(), surface.height(),
+                                   mode == Mode::Gray ? 8u : 32u};
+    if (!toolio::write_bmp(out, rows, &why)) return out + ": not written: " + why;
+    return {};
+}
+
+bool ordinary_file(const std::string& path) {
+    const FileHead h = read_head(path);
+    if (h.got < kHeaders || h.view().u16(fh::kType) != fh::kSignature || h.size() < ih::kLength ||
+        h.view().u16(fh::kLength + ih::kPlanes) != 1 || !bmp::is(h.compression(), bmp::Compression::Rgb))
+        return false;
+    if ((h.bits() != 8 && h.bits() != 24) || h.width() <= 0 || h.height() <= 0) return false;
+    const std::uint64_t entries = h.bits() == 8 ? (h.clrUsed() ? h.clrUsed() : 256) : h.clrUsed();
+    if (h.offBits() < fh::kLength + std::uint64_t{h.size()} + 4 * entries) return false;
+    const std::uint64_t stride = bmp::row_stride(static_cast<std::uint32_t>(h.width()), h.bits());
+    return h.length >= h.offBits() + stride * static_cast<std::uint64_t>(h.height());
+}
+
+}  // namespace dibtool
