@@ -14,8 +14,10 @@ if dpkg-query -W -f='${Status}' bmpkit 2>/dev/null | grep -q 'install ok install
 fi
 
 scripts/build.sh linux
-rm -f build/packages/bmpkit_*.deb
-cpack --preset linux >/dev/null
+mkdir -p build/packages && rm -f build/packages/bmpkit_*.deb
+# CPack warns that the libraries have no versioned soname (their names are
+# the deliverables'); its output is shown only when it fails.
+cpack --preset linux >build/packages/cpack-linux.log 2>&1 || { cat build/packages/cpack-linux.log; exit 1; }
 deb=$(ls build/packages/bmpkit_*_amd64.deb)
 echo "== $deb"
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
