@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package of the Linux build, as a user meets it: build the linux
 # preset and its .deb, install it with apt, run /usr/bin/dibtool on the
-# samples, check where the files went, and remove the package again.
+# samples, check where the files went, and purge the package again.
 # Needs root (or sudo). Leaves the system as it found it, also on failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +23,7 @@ echo "== $deb"
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
 
 out=$(mktemp -d)
-cleanup() { $SUDO apt-get remove -y -qq bmpkit >/dev/null 2>&1 || true; rm -rf "$out"; }
+cleanup() { $SUDO apt-get purge -y -qq bmpkit >/dev/null 2>&1 || true; rm -rf "$out"; }
 trap cleanup EXIT
 $SUDO apt-get install -y -qq "./$deb" >/dev/null
 
@@ -51,8 +51,8 @@ c++ -std=c++17 -o "$out/example" tests/install/consumer/example.cpp tests/instal
     $(pkg-config --cflags --libs bmpkit-dib)
 env -u LD_LIBRARY_PATH "$out/example" samples/gradient-rgb565.bmp "$out"
 
-$SUDO apt-get remove -y -qq bmpkit >/dev/null
+$SUDO apt-get purge -y -qq bmpkit >/dev/null
 if [ -e /usr/bin/dibtool ] || [ -e /usr/lib/"$arch"/libDIB.so ]; then
   echo "test-deb: files left after removal" >&2; exit 1
 fi
-echo "test-deb: installed, ran and removed $deb"
+echo "test-deb: installed, ran and purged $deb"
