@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: a short tour of dibtool over the bundled samples, on the Linux
-# build and on the Win32 build under Wine, which must write the same bytes.
+# build and on the Win32 and Win64 builds under Wine, which must all write the
+# same bytes.
 # Each build: report every sample (CDib and the decoder plug-in), load, save,
 # paint and decode every sample, then cut, convert, paint stretched and decode
 # a rectangle of one each.
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh linux
 scripts/build.sh win32
-export WINEPREFIX="$PWD/build/win32/wineprefix"
+scripts/build.sh win64
 out=build/samples-out
 rm -rf "$out"
 
@@ -36,15 +37,21 @@ tour() {
 }
 
 tour "Linux: libDIB.so, bmpdecoder.so" "$out/linux" build/linux/bin/dibtool
-tour "Win32: DIB.dll, bmpdecoder.dll under Wine" "$out/win32" cmake/wine-run.sh build/win32/bin/dibtool.exe
+# Each Windows build runs in the Wine prefix of its own build tree.
+WINEPREFIX="$PWD/build/win32/wineprefix" \
+  tour "Win32: DIB.dll, bmpdecoder.dll under Wine" "$out/win32" cmake/wine-run.sh build/win32/bin/dibtool.exe
+WINEPREFIX="$PWD/build/win64/wineprefix" \
+  tour "Win64: DIB.dll, bmpdecoder.dll (x86-64) under Wine" "$out/win64" cmake/wine64-run.sh build/win64/bin/dibtool.exe
 
-# Every file either build wrote, byte for byte against the other's.
+# Every file each Windows build wrote, byte for byte against the Linux build's.
 files=$(cd "$out/linux" && find . -type f | sort)
-[ "$files" = "$(cd "$out/win32" && find . -type f | sort)" ] ||
-  { echo "The builds wrote different files."; exit 1; }
-for f in $files; do
-  cmp -s "$out/linux/$f" "$out/win32/$f" || { echo "The builds wrote different bytes: $f"; exit 1; }
+for build in win32 win64; do
+  [ "$files" = "$(cd "$out/$build" && find . -type f | sort)" ] ||
+    { echo "The $build build wrote other files than the Linux build."; exit 1; }
+  for f in $files; do
+    cmp -s "$out/linux/$f" "$out/$build/$f" || { echo "The $build build wrote other bytes: $f"; exit 1; }
+  done
 done
-echo "Both builds wrote the same $(echo "$files" | wc -l) files, byte for byte:"
-echo "  saved, painted and decoded samples in $out/linux/{saved,painted,decoded} and $out/win32/...,"
-echo "  the tour's files in $out/linux/tour and $out/win32/tour."
+echo "All three builds wrote the same $(echo "$files" | wc -l) files, byte for byte:"
+echo "  saved, painted and decoded samples in $out/<build>/{saved,painted,decoded} (linux, win32, win64),"
+echo "  the tour's files in $out/<build>/tour."
