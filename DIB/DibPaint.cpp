@@ -5,6 +5,7 @@
 #include "DibGdiCalls.h"
 #include "DibHeader.h"
 #include "Dibdll.h"
+#include "DibPalette.h"
 #include "bmp_format.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "DibHeader.h"
+#include "framework/framework.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ unsigned char* duplicate_block(const unsigned char* block) {
     if (!block) return nullptr;
     const DWORD size = DibSize(block);
     unsigned char* copy = DibAlloc(size);
-    if (!copy) throw std::bad_alloc();
+    if (!copy) dibfw::throw_out_of_memory();
     std::memcpy(copy, block, size);
     return copy;
 }

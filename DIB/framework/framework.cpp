@@ -7,9 +7,6 @@
 
 #include "platform/platform.h"
 
-DibFileError::DibFileError(const char* what, int osError) : std::runtime_error(what), m_osError(osError) {}
-DibFileError::~DibFileError() = default;
-
 namespace dibfw {
 
 File::~File() {

@@ -59,6 +59,9 @@ private:
 std::string temporary_name(std::uint64_t seed);
 
 [[noreturn]] void throw_file_error(const char* what, int osError);
+// Out of memory where the caller expects an exception (a copy of an object):
+// the std::bad_alloc of the caller's C++ ABI.
+[[noreturn]] void throw_out_of_memory();
 
 // ---------------------------------------------------------------------------
 // Debug trace, printf-style; goes to the platform's trace output.

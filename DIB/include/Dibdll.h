@@ -2,9 +2,10 @@
 // Public interface of the DIB library: class CDib, the block allocator its
 // blocks come from, the palette class, the file error it lets through, and
 // the hook that shows its two user messages.
-#include <stdexcept>
-
 #include "DibTypes.h"
+// What differs with the caller's C++ ABI: the file error, the palette class
+// and where CDib objects are allocated.
+#include "DibCxxAbi.h"
 
 // ---------------------------------------------------------------------------
 // Block allocator. Every block that CDib holds, takes through AttachDib or
@@ -23,38 +24,6 @@ typedef void (*DibMessageHandler)(const char* text, const char* caption);
 DIB_API DibMessageHandler DibSetMessageHandler(DibMessageHandler handler);
 
 // ---------------------------------------------------------------------------
-// A failed read or write of the library's file object. CDib's file operations
-// let it through to the caller, with the file closed.
-class DIB_API DibFileError : public std::runtime_error {
-public:
-    DibFileError(const char* what, int osError);
-    ~DibFileError() override;
-    int osError() const { return m_osError; }
-
-private:
-    int m_osError;
-};
-
-// ---------------------------------------------------------------------------
-// The framework's palette class: owns one GDI palette handle.
-class DIB_API CPalette {
-public:
-    CPalette();
-    virtual ~CPalette();
-    CPalette(const CPalette&) = delete;
-    CPalette& operator=(const CPalette&) = delete;
-
-    BOOL CreatePalette(const LOGPALETTE* palette);  // replaces any palette held
-    BOOL DeleteObject();
-    void Attach(HPALETTE palette);  // takes ownership; any palette held is deleted first
-    HPALETTE Detach();
-    HPALETTE GetSafeHandle() const { return m_hObject; }
-    operator HPALETTE() const { return m_hObject; }
-
-    HPALETTE m_hObject;
-};
-
-// ---------------------------------------------------------------------------
 // One device-independent bitmap in two blocks: the header block (a
 // BITMAPINFOHEADER, then the colour table or the bit-field masks) and the
 // bits block (rows bottom-up, each padded to 4 bytes).
@@ -64,6 +33,7 @@ public:
     CDib(const CDib& other);
     virtual ~CDib();
     CDib& operator=(const CDib& other);
+    DIB_CLASS_ALLOCATION
 
     int AttachDib(unsigned char* header, unsigned char* bits);
     int DetachDib(unsigned char** header, unsigned char** bits);
