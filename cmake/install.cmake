@@ -28,9 +28,10 @@ endif()
 
 # Public headers: what the shipped library exports, for this platform. The
 # fault-injection switches (DibFaults.h) belong to a test build only.
-set(_dib_headers Dibdll.h DibTypes.h DibGdiCalls.h DibRowKernels.h)
+set(_dib_headers Dibdll.h DibTypes.h DibCxxAbi.h gnu_DibCxx.h DibGdiCalls.h DibRowKernels.h)
 if(WIN32)
-  list(APPEND _dib_headers win32_DibTypes.h)
+  # The same headers serve callers of the platform compiler's ABI.
+  list(APPEND _dib_headers win32_DibTypes.h msvc_DibCxx.h DibPalette.h)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(_abi_platform win64_abi_platform.h)
   else()
@@ -134,6 +135,11 @@ if(WIN32)
     set(CPACK_SYSTEM_NAME win32)
   endif()
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # The zip's top folder holds the build in the platform compiler's ABI, the
+  # one applications link; this MinGW build, with dibtool, goes to mingw/.
+  set(BMPK_MSVC_BUILD ${PROJECT_SOURCE_DIR}/build/${CPACK_SYSTEM_NAME}-msvc CACHE PATH
+      "The build in the platform compiler's ABI that the zip carries at its top")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${BMPK_MSVC_BUILD};bmpkit;ALL;/" "${CMAKE_BINARY_DIR};bmpkit;ALL;/mingw")
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -2,7 +2,7 @@
 # Every test of every build: native, native with ASan+UBSan, native 32-bit
 # (i686) with ASan+UBSan, the thread tests under ThreadSanitizer, Win32 and
 # Win64 under Wine (each with its installed tree built against by a consumer
-# program); the packages: the .deb installed, run and removed, the two zips;
+# program), both again in the platform compiler's C++ ABI; the packages: the .deb installed, run and removed, the two zips;
 # then each libFuzzer target for FUZZ_SECONDS (default 60) on x86-64 and on
 # i686, so an input that crashes shows up before it lands.
 set -euo pipefail
@@ -13,7 +13,9 @@ rc=0
 timing() { printf '%-14s %4ds\n' "$1" "$2" >>build/test-all-times.txt; }
 mkdir -p build && : >build/test-all-times.txt
 # The win64 test preset names its own 64-bit prefix.
-for preset in linux linux-asan linux32-asan linux-tsan win32 win64; do
+# The builds in the platform compiler's ABI come after the MinGW ones, whose
+# outputs they must match.
+for preset in linux linux-asan linux32-asan linux-tsan win32 win64 win32-msvc win64-msvc; do
   echo "== $preset =="
   start=$SECONDS
   scripts/build.sh "$preset"
