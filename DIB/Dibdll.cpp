@@ -1,6 +1,7 @@
 // CDib: the object, its two blocks, and the accessors that read its header.
 #include "Dibdll.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -21,7 +22,16 @@ unsigned char* duplicate_block(const unsigned char* block) {
 
 }  // namespace
 
-CDib::CDib() : m_pBitmapInfo(nullptr), m_pBits(nullptr) {}
+CDib::CDib() : m_pBitmapInfo(nullptr), m_pBits(nullptr) {
+    // Callers of either C++ ABI find the two blocks right after the table
+    // pointer, header first; derived classes of theirs rely on it.
+    static_assert(sizeof(CDib) == 3 * sizeof(void*), "a table pointer and two block pointers");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(CDib, m_pBitmapInfo) == sizeof(void*), "the header block after the table");
+    static_assert(offsetof(CDib, m_pBits) == 2 * sizeof(void*), "the bits block after the header block");
+#pragma GCC diagnostic pop
+}
 
 CDib::CDib(const CDib& other) : m_pBitmapInfo(nullptr), m_pBits(nullptr) { *this = other; }
 
