@@ -165,6 +165,17 @@ void check_copies() {
     CHECK(same_block(a.GetBits(), c.GetBits()), "self-assignment keeps the bytes");
     CHECK(a.Width() == 4 && a.Height() == 2 && a.GetBitsCount() == 24 && a.WidthBytes() == 12,
           "the accessors read the header");
+
+    // Blocks handed out go back through the allocator; Empty frees them.
+    unsigned char* header = nullptr;
+    unsigned char* bits = nullptr;
+    CHECK(b.DetachDib(&header, &bits) == 1 && header && bits, "DetachDib hands out both blocks");
+    CHECK(b.GetBitmapInfo() == nullptr && b.GetBits() == nullptr, "a detached object is empty");
+    CHECK(DibSize(bits) == 24, "DibSize tells a block's length");
+    DibFree(header);
+    DibFree(bits);
+    c.Empty();
+    CHECK(c.GetBitmapInfo() == nullptr && c.GetBits() == nullptr, "Empty leaves no block");
 }
 
 #if defined(DIB_CALLER_FAULTS)
