@@ -154,12 +154,20 @@ public:
     virtual int Reserved1(uint32_t ignored) = 0;
     virtual int Reserved2() = 0;
     virtual int Reserved3() = 0;
-    virtual int GetImageInfo(int version, const char* name, ImageInfo* info) = 0;                        // slot 4
-    virtual int DecodeImage(int version, HostImage* target, const char* name, const DecodeRequest* req) = 0;  // 5
-    virtual int SupportsFormat(unsigned flags) = 0;                                                      // slot 6
+    virtual int GetImageInfo(int version, const char* name, ImageInfo* info) = 0;              // slot 4
+    virtual int DecodeImage(int version, HostImage* target, const char* name,
+                            const DecodeRequest* req) = 0;                                      // slot 5
+    virtual int SupportsFormat(unsigned flags) = 0;                                             // slot 6
 };
 
-enum CodecSlot : unsigned { kReserved1 = 1, kReserved2 = 2, kReserved3 = 3, kGetImageInfo = 4, kDecodeImage = 5, kSupportsFormat = 6 };
+enum CodecSlot : unsigned {
+    kReserved1 = 1,
+    kReserved2 = 2,
+    kReserved3 = 3,
+    kGetImageInfo = 4,
+    kDecodeImage = 5,
+    kSupportsFormat = 6,
+};
 
 // ---------------------------------------------------------------------------
 // The media object's shape. This compiler lays out the bases that have a
@@ -231,7 +239,8 @@ struct Guarded {
 
     bool make(size_t bytes) {
         const size_t pages = (bytes + kPage - 1) / kPage;
-        base = static_cast<uint8_t*>(VirtualAlloc(nullptr, (pages + 2) * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        base = static_cast<uint8_t*>(
+            VirtualAlloc(nullptr, (pages + 2) * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         if (!base) return false;
         DWORD old = 0;
         VirtualProtect(base, kPage, PAGE_NOACCESS, &old);
@@ -593,7 +602,7 @@ int supports_format(_ICodec* c, unsigned flags) {
 // each converter writes, by the plug-in's documented rules, in plain loops.
 
 struct Counts {
-    long files = 0, infos = 0, decodes = 0, refusals = 0, pixels = 0, bytesCompared = 0;
+    long files = 0, decodable = 0, infos = 0, decodes = 0, refusals = 0, pixels = 0, bytesCompared = 0;
 } g_counts;
 
 uint8_t gray(const uint8_t* entry) { return static_cast<uint8_t>((entry[2] + entry[1] + 2 * entry[0]) >> 2); }
@@ -861,7 +870,9 @@ struct Names {
     }
 };
 
-int by_name(const void* a, const void* b) { return strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b)); }
+int by_name(const void* a, const void* b) {
+    return strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
+}
 
 bool ends_with_bmp(const char* s) {
     const size_t n = strlen(s);
@@ -983,6 +994,7 @@ int main(int argc, char** argv) {
         const unsigned bc = file.size >= 54 ? get16(file.bytes + 28) : 0;
         const bool decodable = bc == 8 || bc == 24;
         decode_file(codec, files.items[i], file, decodable);
+        g_counts.decodable += decodable;
         if (decodable && !sample) sample = files.items[i];
     }
     if (sample) check_contract(codec, sample);
@@ -991,10 +1003,11 @@ int main(int argc, char** argv) {
     FreeLibrary(module);
     CHECK(g_failures == before, "the plug-in unloads");
 
-    printf("%s: %ld files, %ld GetImageInfo, %ld DecodeImage (%ld refused), %ld pixels decoded, %ld surface bytes "
-           "compared, %ld slot calls%s\n",
-           argv[1], g_counts.files, g_counts.infos, g_counts.decodes, g_counts.refusals, g_counts.pixels,
-           g_counts.bytesCompared, g_slotCalls, kStackChecked ? " with stack and registers checked" : "");
+    printf("%s: %ld files (%ld of 8 or 24 bits), %ld GetImageInfo, %ld DecodeImage (%ld refused), %ld pixels "
+           "decoded, %ld surface bytes compared, %ld slot calls%s\n",
+           argv[1], g_counts.files, g_counts.decodable, g_counts.infos, g_counts.decodes, g_counts.refusals,
+           g_counts.pixels, g_counts.bytesCompared, g_slotCalls,
+           kStackChecked ? " with stack and registers checked" : "");
     printf("%s\n", g_failures ? "FAILED" : "all checks held");
     return g_failures ? 1 : 0;
 }
