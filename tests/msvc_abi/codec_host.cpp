@@ -9,10 +9,10 @@
 // 32-bit and 8-bit surfaces with rectangles on every edge and corner, the
 // refusals, SupportsFormat and the reserved slots. Every surface is compared
 // byte for byte, rows, gaps and slack included, with the host's own decode of
-// the file. On 32-bit Windows every call through a codec slot goes through a
-// small thunk that sees the stack pointer and the callee-saved registers
-// before and after. Files and surfaces sit against no-access pages, so any
-// read or write outside them faults.
+// the file. Every call through a codec slot goes through a small thunk that
+// sees the stack pointer and the callee-saved registers before and after.
+// Files and surfaces sit against no-access pages, so any read or write
+// outside them faults.
 //
 // Exit status 0 when every check held, 1 otherwise.
 #include <stddef.h>
@@ -494,19 +494,21 @@ int Media::Unlock(SurfaceLock* lock) {
 // Calls through the codec's slots.
 
 struct CallCheck {
-    int32_t stackDelta;      // bytes the callee left on the stack (or took too many, negative)
-    int32_t registersKept;   // 1: EBX, ESI and EDI as they were
+    int32_t stackDelta;     // where the stack pointer came back, against where it was before the arguments
+    int32_t registersKept;  // 1: every callee-saved register as it was
 };
 
 long g_slotCalls = 0;
 
-#if defined(_M_IX86)
-// Pushes the arguments, puts the object in ECX, calls, and records where the
-// stack pointer ended and whether the callee-saved registers survived. A
-// thiscall callee pops its arguments, so the stack pointer must come back to
-// where it was before the first push.
+// codec_host_call(object, slot function, arguments, count, check) calls the
+// slot as the compiler would call the member and records what the callee
+// left behind.
 extern "C" int __cdecl codec_host_call(void* object, const void* function, const uintptr_t* args, int count,
                                        CallCheck* check);
+#if defined(_M_IX86)
+// 32-bit: pushes the arguments, puts the object in ECX, calls. A thiscall
+// callee pops its arguments, so the stack pointer must come back to where it
+// was before the first push; EBX, ESI and EDI must survive.
 asm(R"(
     .text
     .globl _codec_host_call
@@ -545,12 +547,208 @@ _codec_host_call:
     popl  %ebp
     retl
 )");
-constexpr bool kStackChecked = true;
+#else
+// x64: the object in RCX, three arguments in RDX, R8, R9 and the fourth
+// above the 32 bytes of home space. The caller owns the stack, so the stack
+// pointer must come back unchanged; RBX, RSI, RDI, R12-R15 and XMM6-XMM15
+// are callee-saved here (RSI, RDI and the XMM registers are not on other
+// x86-64 systems), so each gets a marker before the call that must survive.
+asm(R"(
+    .text
+    .globl codec_host_call
+codec_host_call:
+    pushq   %rbp
+    movq    %rsp, %rbp
+    pushq   %rbx
+    pushq   %rsi
+    pushq   %rdi
+    pushq   %r12
+    pushq   %r13
+    pushq   %r14
+    pushq   %r15
+    subq    $232, %rsp
+    movdqu %xmm6, -224(%rbp)
+    movdqu %xmm7, -208(%rbp)
+    movdqu %xmm8, -192(%rbp)
+    movdqu %xmm9, -176(%rbp)
+    movdqu %xmm10, -160(%rbp)
+    movdqu %xmm11, -144(%rbp)
+    movdqu %xmm12, -128(%rbp)
+    movdqu %xmm13, -112(%rbp)
+    movdqu %xmm14, -96(%rbp)
+    movdqu %xmm15, -80(%rbp)
+    movq    %rdx, %r10
+    movq    24(%r8), %rax
+    movq    %rax, 32(%rsp)
+    movq    (%r8), %rdx
+    movq    16(%r8), %r9
+    movq    8(%r8), %r8
+    movabsq $0x5AFE00000000B001, %rbx
+    movabsq $0x5AFE00000000B002, %rsi
+    movabsq $0x5AFE00000000B003, %rdi
+    movabsq $0x5AFE00000000B004, %r12
+    movabsq $0x5AFE00000000B005, %r13
+    movabsq $0x5AFE00000000B006, %r14
+    movabsq $0x5AFE00000000B007, %r15
+    movabsq $0x5AFE00000000C006, %r11
+    movq    %r11, %xmm6
+    movabsq $0x5AFE00000000C007, %r11
+    movq    %r11, %xmm7
+    movabsq $0x5AFE00000000C008, %r11
+    movq    %r11, %xmm8
+    movabsq $0x5AFE00000000C009, %r11
+    movq    %r11, %xmm9
+    movabsq $0x5AFE00000000C00A, %r11
+    movq    %r11, %xmm10
+    movabsq $0x5AFE00000000C00B, %r11
+    movq    %r11, %xmm11
+    movabsq $0x5AFE00000000C00C, %r11
+    movq    %r11, %xmm12
+    movabsq $0x5AFE00000000C00D, %r11
+    movq    %r11, %xmm13
+    movabsq $0x5AFE00000000C00E, %r11
+    movq    %r11, %xmm14
+    movabsq $0x5AFE00000000C00F, %r11
+    movq    %r11, %xmm15
+    callq   *%r10
+    leaq    -288(%rbp), %rdx
+    movq    %rsp, %rcx
+    subq    %rdx, %rcx
+    movq    48(%rbp), %rdx
+    movl    %ecx, (%rdx)
+    xorl    %ecx, %ecx
+    movabsq $0x5AFE00000000B001, %r11
+    cmpq    %r11, %rbx
+    jne     3f
+    movabsq $0x5AFE00000000B002, %r11
+    cmpq    %r11, %rsi
+    jne     3f
+    movabsq $0x5AFE00000000B003, %r11
+    cmpq    %r11, %rdi
+    jne     3f
+    movabsq $0x5AFE00000000B004, %r11
+    cmpq    %r11, %r12
+    jne     3f
+    movabsq $0x5AFE00000000B005, %r11
+    cmpq    %r11, %r13
+    jne     3f
+    movabsq $0x5AFE00000000B006, %r11
+    cmpq    %r11, %r14
+    jne     3f
+    movabsq $0x5AFE00000000B007, %r11
+    cmpq    %r11, %r15
+    jne     3f
+    movq    %xmm6, %r11
+    movabsq $0x5AFE00000000C006, %r10
+    cmpq    %r10, %r11
+    jne     3f
+    pshufd  $0x4e, %xmm6, %xmm0
+    movq    %xmm0, %r11
+    testq   %r11, %r11
+    jne     3f
+    movq    %xmm7, %r11
+    movabsq $0x5AFE00000000C007, %r10
+    cmpq    %r10, %r11
+    jne     3f
+    pshufd  $0x4e, %xmm7, %xmm0
+    movq    %xmm0, %r11
+    testq   %r11, %r11
+    jne     3f
+    movq    %xmm8, %r11
+    movabsq $0x5AFE00000000C008, %r10
+    cmpq    %r10, %r11
+    jne     3f
+    pshufd  $0x4e, %xmm8, %xmm0
+    movq    %xmm0, %r11
+    testq   %r11, %r11
+    jne     3f
+    movq    %xmm9, %r11
+    movabsq $0x5AFE00000000C009, %r10
+    cmpq    %r10, %r11
+    jne     3f
+    pshufd  $0x4e, %xmm9, %xmm0
+    movq    %xmm0, %r11
+    testq   %r11, %r11
+    jne     3f
+    movq    %xmm10, %r11
+    movabsq $0x5AFE00000000C00A, %r10
+    cmpq    %r10, %r11
+    jne     3f
+    pshufd  $0x4e, %xmm10, %xmm0
+    movq    %xmm0, %r11
+    testq   %r11, %r11
+    jne     3f
+    movq    %xmm11, %r11
+    movabsq $0x5AFE00000000C00B, %r10
+    cmpq    %r10, %r11
+    jne     3f
+    pshufd  $0x4e, %xmm11, %xmm0
+    movq    %xmm0, %r11
+    testq   %r11, %r11
+    jne     3f
+    movq    %xmm12, %r11
+    movabsq $0x5AFE00000000C00C, %r10
+    cmpq    %r10, %r11
+    jne     3f
+    pshufd  $0x4e, %xmm12, %xmm0
+    movq    %xmm0, %r11
+    testq   %r11, %r11
+    jne     3f
+    movq    %xmm13, %r11
+    movabsq $0x5AFE00000000C00D, %r10
+    cmpq    %r10, %r11
+    jne     3f
+    pshufd  $0x4e, %xmm13, %xmm0
+    movq    %xmm0, %r11
+    testq   %r11, %r11
+    jne     3f
+    movq    %xmm14, %r11
+    movabsq $0x5AFE00000000C00E, %r10
+    cmpq    %r10, %r11
+    jne     3f
+    pshufd  $0x4e, %xmm14, %xmm0
+    movq    %xmm0, %r11
+    testq   %r11, %r11
+    jne     3f
+    movq    %xmm15, %r11
+    movabsq $0x5AFE00000000C00F, %r10
+    cmpq    %r10, %r11
+    jne     3f
+    pshufd  $0x4e, %xmm15, %xmm0
+    movq    %xmm0, %r11
+    testq   %r11, %r11
+    jne     3f
+    incl    %ecx
+3:  movl    %ecx, 4(%rdx)
+    movdqu -224(%rbp), %xmm6
+    movdqu -208(%rbp), %xmm7
+    movdqu -192(%rbp), %xmm8
+    movdqu -176(%rbp), %xmm9
+    movdqu -160(%rbp), %xmm10
+    movdqu -144(%rbp), %xmm11
+    movdqu -128(%rbp), %xmm12
+    movdqu -112(%rbp), %xmm13
+    movdqu -96(%rbp), %xmm14
+    movdqu -80(%rbp), %xmm15
+    leaq    -56(%rbp), %rsp
+    popq    %r15
+    popq    %r14
+    popq    %r13
+    popq    %r12
+    popq    %rdi
+    popq    %rsi
+    popq    %rbx
+    popq    %rbp
+    retq
+)");
+#endif
 
 int call_slot(_ICodec* codec, unsigned slot, const uintptr_t* args, int count) {
     const void* const* table = *reinterpret_cast<const void* const* const*>(codec);
+    uintptr_t a[4] = {0, 0, 0, 0};
+    for (int i = 0; i < count && i < 4; ++i) a[i] = args[i];
     CallCheck check = {-1, 0};
-    const int rc = codec_host_call(codec, table[slot], args, count, &check);
+    const int rc = codec_host_call(codec, table[slot], a, count, &check);
     ++g_slotCalls;
     if (check.stackDelta != 0) {
         char text[80];
@@ -558,23 +756,13 @@ int call_slot(_ICodec* codec, unsigned slot, const uintptr_t* args, int count) {
                  static_cast<int>(check.stackDelta));
         fail("stack balance", text);
     }
-    CHECK(check.registersKept == 1, "a slot keeps EBX, ESI and EDI");
+    if (check.registersKept != 1) {
+        char text[80];
+        snprintf(text, sizeof text, "slot %u changed a callee-saved register", slot);
+        fail("registers", text);
+    }
     return rc;
 }
-#else
-// x64 has one convention, the caller's stack cleanup included: the slot is
-// called as the function it is, the object first, unused arguments ignored.
-constexpr bool kStackChecked = false;
-
-int call_slot(_ICodec* codec, unsigned slot, const uintptr_t* args, int count) {
-    using Slot = int (*)(void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
-    const Slot* table = *reinterpret_cast<const Slot* const*>(codec);
-    uintptr_t a[4] = {0, 0, 0, 0};
-    for (int i = 0; i < count && i < 4; ++i) a[i] = args[i];
-    ++g_slotCalls;
-    return table[slot](codec, a[0], a[1], a[2], a[3]);
-}
-#endif
 
 template <class T>
 uintptr_t arg(T value) {
@@ -665,8 +853,7 @@ int expected_decode(const uint8_t* file, size_t size, int32_t sw, int32_t sh, in
 
 // One decode into a fresh surface, compared with the host's own.
 void decode_case(_ICodec* codec, const char* name, const FileBytes& file, int32_t sw, int32_t sh, uint32_t format,
-                 const DecodeRequest& req, const char* what) {
-    const int32_t pitch = format == SURFACE_ARGB32 ? sw * 4 + 8 : sw + 5;  // room between rows, odd for 8 bits
+                 int32_t pitch, const DecodeRequest& req, const char* what) {
     Surface s(sw, sh, format, pitch);
     if (!s.pixels.base) {
         fail(what, "no memory for the surface");
@@ -745,10 +932,13 @@ void decode_file(_ICodec* codec, const char* name, const FileBytes& file, bool f
         {"negative source", {0, 0, a, b, -1, 0}},
         {"past the surface", {sw - a + 1, 0, a, b, 0, 0}},
     };
+    // Room between the rows; every other 32-bit surface has a pitch that is
+    // no whole number of pixels, whose rows start at the pitch rounded down.
     const uint32_t formats[] = {SURFACE_ARGB32, SURFACE_8BIT};
     for (uint32_t format : formats)
-        for (const Case& c : cases) {
-            decode_case(codec, name, file, sw, sh, format, c.req, c.what);
+        for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+            const int32_t pitch = format == SURFACE_ARGB32 ? sw * 4 + (i % 2 ? 6 : 8) : sw + 5;
+            decode_case(codec, name, file, sw, sh, format, pitch, cases[i].req, cases[i].what);
             if (!fullSet) break;
         }
 }
@@ -1007,7 +1197,7 @@ int main(int argc, char** argv) {
            "decoded, %ld surface bytes compared, %ld slot calls%s\n",
            argv[1], g_counts.files, g_counts.decodable, g_counts.infos, g_counts.decodes, g_counts.refusals,
            g_counts.pixels, g_counts.bytesCompared, g_slotCalls,
-           kStackChecked ? " with stack and registers checked" : "");
+           " with the stack pointer and the callee-saved registers checked");
     printf("%s\n", g_failures ? "FAILED" : "all checks held");
     return g_failures ? 1 : 0;
 }
