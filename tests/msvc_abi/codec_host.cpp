@@ -1190,8 +1190,20 @@ int main(int argc, char** argv) {
     if (sample) check_contract(codec, sample);
 
     const int before = g_failures;
-    FreeLibrary(module);
-    CHECK(g_failures == before, "the plug-in unloads");
+    CHECK(FreeLibrary(module), "the plug-in unloads");
+    CHECK(g_failures == before, "nothing is called while the plug-in unloads");
+
+    // Loaded again in the same process, it binds afresh and decodes.
+    g_root.queries = 0;
+    module = nullptr;
+    codec = bind(argv[1], &module);
+    CHECK(module && codec, "the plug-in loads a second time");
+    CHECK(g_root.queries == 4, "the second load asks for the four services again");
+    if (module && codec && sample) {
+        FileBytes file;
+        if (file.read(sample)) decode_file(codec, sample, file, false);
+    }
+    if (module) CHECK(FreeLibrary(module), "the plug-in unloads a second time");
 
     printf("%s: %ld files (%ld of 8 or 24 bits), %ld GetImageInfo, %ld DecodeImage (%ld refused), %ld pixels "
            "decoded, %ld surface bytes compared, %ld slot calls%s\n",
