@@ -12,6 +12,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "DibRowKernels.h"
 #include "Dibdll.h"
 
 namespace {
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
         CDib wide;
         picture16.Convert16To24(&wide);
     });
+    // Both builds must run the same kernels for the figures to compare.
+    printf("row kernel level %d\n", DibRowKernels());
     printf("load 2048x1536x24 %.3f\n", load);
     printf("save 2048x1536x24 %.3f\n", save);
     printf("subimage 1536x1024x24 %.3f\n", sub);

@@ -3,6 +3,7 @@
 // plug-in), the Windows headers and the C runtime, nothing else.
 //
 //   codec_host PLUGIN DIR...
+//   codec_host time PLUGIN      whole-picture decodes timed (scripts/abi-timing.sh)
 //
 // Binds PLUGIN through the rendezvous region, then drives its codec over
 // every .bmp under the folders: GetImageInfo on each file, DecodeImage into
@@ -372,6 +373,7 @@ public:
 private:
     struct OpenFile {
         bool used = false;
+        bool shared = false;  // the timing mode's file, kept between decodes
         Guarded bytes;
         MappedView views[4];
         bool viewUsed[4] = {};
@@ -403,9 +405,25 @@ int Memory::Free(void* block) {
     return 0;
 }
 
+// The timing mode serves one file from memory, so that a decode is timed
+// without reading the file from the disk each time.
+const char* g_timedName = nullptr;
+Guarded g_timedBytes;
+
 int Media::Open(uint32_t* handle, const char* name, int mode) {
     note(Op::Open);
     CHECK(mode == 0, "Open is asked with mode 0");
+    if (handle && name && g_timedName && strcmp(name, g_timedName) == 0) {
+        for (uint32_t i = 0; i < 8; ++i) {
+            if (m_files[i].used) continue;
+            m_files[i].bytes = g_timedBytes;
+            m_files[i].used = m_files[i].shared = true;
+            *handle = i + 1;
+            ++outstanding;
+            return 0;
+        }
+        return 4;
+    }
     FileBytes file;
     if (!handle || !name || !file.read(name)) return 2;
     for (uint32_t i = 0; i < 8; ++i) {
@@ -466,8 +484,11 @@ int Media::Close(uint32_t handle) {
     }
     OpenFile& f = m_files[handle - 1];
     for (int i = 0; i < 4; ++i) CHECK(!f.viewUsed[i], "a file is closed after its views are unmapped");
-    f.bytes.release();
-    f.used = false;
+    if (f.shared)
+        f.bytes = Guarded{};
+    else
+        f.bytes.release();
+    f.used = f.shared = false;
     --outstanding;
     return 0;
 }
@@ -1145,11 +1166,89 @@ void check_layout() {
            static_cast<unsigned long>(misplaced));
 }
 
+// ---------------------------------------------------------------------------
+// Timing: whole-picture decodes of a 2048 x 1536 picture, 24 bits into the
+// 32-bit surface and 8 bits into the 8-bit one, the median of 15 after one
+// warm-up; scripts/abi-timing.sh sets the two plug-in builds side by side.
+
+double now_ms() {
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+int by_time(const void* a, const void* b) {
+    const double x = *static_cast<const double*>(a), y = *static_cast<const double*>(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// A bottom-up picture of pseudo-random pixels (and a gray table for 8 bits), in memory.
+void make_timed_file(int32_t w, int32_t h, uint16_t bitCount) {
+    const uint32_t table = bitCount == 8 ? 1024 : 0;
+    const uint32_t stride = (static_cast<uint32_t>(w) * bitCount / 8 + 3) & ~3u;
+    const size_t size = 54 + table + static_cast<size_t>(stride) * h;
+    g_timedBytes.release();
+    g_timedBytes.make(size);
+    uint8_t* f = g_timedBytes.data;
+    memset(f, 0, 54 + table);
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, static_cast<uint32_t>(size));
+    put32(10, 54 + table);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    f[26] = 1;
+    f[28] = static_cast<uint8_t>(bitCount);
+    for (uint32_t i = 0; i < table / 4; ++i) f[54 + 4 * i] = f[55 + 4 * i] = f[56 + 4 * i] = static_cast<uint8_t>(i);
+    uint32_t x = 12345;
+    for (size_t i = 54 + table; i < size; ++i) f[i] = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+}
+
+double time_decode(_ICodec* codec, uint16_t bitCount, uint32_t format) {
+    const int32_t w = 2048, h = 1536;
+    make_timed_file(w, h, bitCount);
+    g_timedName = "timed.bmp";
+    Surface s(w, h, format, format == SURFACE_ARGB32 ? w * 4 : w);
+    const DecodeRequest whole = {0, 0, 0, 0, 0, 0};
+    double t[16];
+    for (int i = 0; i < 16; ++i) {
+        g_media.surface = &s;
+        g_media.reset();
+        const double start = now_ms();
+        const int rc = decode_image(codec, 1, &s.image, g_timedName, &whole);
+        t[i] = now_ms() - start;
+        CHECK(rc == 0, "the timed picture decodes");
+    }
+    g_media.surface = nullptr;
+    g_timedName = nullptr;
+    qsort(t + 1, 15, sizeof(double), by_time);
+    return t[8];
+}
+
+int time_plugin(const char* plugin) {
+    HMODULE module = nullptr;
+    _ICodec* codec = bind(plugin, &module);
+    if (!module || !codec) {
+        printf("FAIL attach: %s did not load or published no codec\n", plugin);
+        return 1;
+    }
+    printf("decode 24->argb 2048x1536 %.3f\n", time_decode(codec, 24, SURFACE_ARGB32));
+    printf("decode 8->gray 2048x1536 %.3f\n", time_decode(codec, 8, SURFACE_8BIT));
+    FreeLibrary(module);
+    return g_failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && strcmp(argv[1], "time") == 0) return time_plugin(argv[2]);
     if (argc < 3) {
-        printf("usage: codec_host PLUGIN DIR...\n");
+        printf("usage: codec_host PLUGIN DIR... | codec_host time PLUGIN\n");
         return 2;
     }
     check_layout();
