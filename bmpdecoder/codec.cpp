@@ -8,6 +8,7 @@
 #include "module_state.h"
 #include "plugin_platform.h"
 #include "rect.h"
+#include "bmp_header.h"
 #include "source_layout.h"
 
 namespace bmpdec {
@@ -39,7 +40,7 @@ public:
     FileView(const OpenFile& f, std::uint32_t offset, std::uint32_t length) : m_f(f) {
         // The result is not trusted either way: a view is usable when it has an address.
         f.file()->Map(f.handle(), &m_view, offset, length);
-        if (m_view && m_view->data) m_extent = view_extent(m_view);
+        if (m_view && m_view->data) m_extent = view_extent(m_view, offset);
     }
     ~FileView() {
         if (m_view) m_f.file()->Unmap(m_f.handle(), m_view);
@@ -88,13 +89,17 @@ CallFault image_info(int version, const char* name, ImageInfo* info) {
     if (!file.ok()) return CallFault::OpenFailed;
     FileView view(file, kInfoAt, bmp::info_header::kLength);
     if (!view.ok()) return CallFault::MapFailed;
-    if (view.extent() < bmp::info_header::kLength) return CallFault::ShortFile;
-
-    const bmp::ByteView h{view.data(), bmp::info_header::kLength};
+    // A core header is whole in 12 bytes, any other needs the 40 read here.
+    const bmp::ByteView h{view.data(), view.extent() < bmp::info_header::kLength ? view.extent()
+                                                                                : bmp::info_header::kLength};
+    const bmp::HeaderRecord header = bmp::read_header(h);
+    const std::size_t need =
+        header.kind == bmp::HeaderKind::Core ? bmp::core_header::kLength : bmp::info_header::kLength;
+    if (h.size < need) return CallFault::ShortFile;
     info->kind = KIND_IMAGE;
-    info->width = h.i32(bmp::info_header::kWidth);
-    info->height = h.i32(bmp::info_header::kHeight);
-    info->bitCount = h.u16(bmp::info_header::kBitCount);
+    info->width = header.width;
+    info->height = header.height;
+    info->bitCount = header.bitCount;
     return CallFault::None;
 }
 
@@ -118,10 +123,11 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
     if (!file.ok()) return {CallFault::OpenFailed, 0};
     FileView view(file, 0, 0);
     if (!view.ok()) return {CallFault::MapFailed, 0};
-    if (view.extent() < kHeaderEnd) return {CallFault::ShortFile, 0};
+    if (view.extent() < kCoreHeaderEnd) return {CallFault::ShortFile, 0};
 
     const SourceLayout source = read_source(view.data() + kInfoAt, view.extent() - kInfoAt,
                                             bmp::ByteView{view.data(), kInfoAt}.u32(bmp::file_header::kOffBits));
+    if (view.extent() < headers_end(source)) return {CallFault::ShortFile, 0};
     // Refused before the target is locked, so it is never touched.
     if (!compression_supported(source.compression)) return {CallFault::Compressed, 0};
 
@@ -140,11 +146,12 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
     const std::uint64_t bpp = source.bitCount >> 3;
     const std::uint64_t topRow = static_cast<std::uint64_t>(source.height - r.srcY - 1);
     const std::uint64_t span = topRow * source.stride + static_cast<std::uint64_t>(r.srcX + r.width) * bpp;
-    const std::uint64_t rowsAt = pixel_rows_at(source, span, view.extent());
-    if (rowsAt > view.extent() || span > view.extent() - rowsAt) return {CallFault::RowsPastFile, 0};
+    const RowsPlace rows = place_rows(source, span, view.extent());
+    if (!rows.ok) return {CallFault::RowsPastFile, 0};
 
     SourceLayout placed = source;
-    placed.rows = view.data() + rowsAt;
+    placed.rows = view.data() + rows.rowsAt;
+    placed.tableHeld = rows.tableHeld;
     const int rc = convert_rows(placed, sl->bits, static_cast<std::int32_t>(r.destX),
                                 static_cast<std::int32_t>(r.destY), static_cast<std::int32_t>(r.width),
                                 static_cast<std::int32_t>(r.height), static_cast<std::int32_t>(r.srcX),

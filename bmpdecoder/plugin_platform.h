@@ -5,6 +5,7 @@
 //   <p>_view.cpp       view_extent
 //   linux_memory.cpp, win32_memory.cpp  the memory queries
 #include <cstddef>
+#include <cstdint>
 
 #include "host_abi.h"
 
@@ -17,7 +18,9 @@ bool memory_executable(const void* at);
 // Linux without /proc: whether the system can read the bytes (up to a page).
 bool readable_by_the_system(const void* at, std::size_t bytes);
 
-// Bytes readable from view->data on, as far as this platform can tell.
-std::size_t view_extent(const MappedView* view);
+// Bytes of the file readable from view->data on, which holds the file's
+// byte at fileOffset: never past the view, and never past the file's end
+// where the system can tell it.
+std::size_t view_extent(const MappedView* view, std::uint64_t fileOffset);
 
 }  // namespace bmpdec
