@@ -23,22 +23,6 @@ SourceLayout read_source(const std::uint8_t* header, std::size_t headerExtent, s
 
 std::size_t headers_end(const SourceLayout& l) { return l.core ? kCoreHeaderEnd : kHeaderEnd; }
 
-RowsPlace place_rows(const SourceLayout& l, std::uint64_t span, std::uint64_t extent) {
-    const auto fits = [&](std::uint64_t at) { return at <= extent && span <= extent - at; };
-    const bmp::FilePlacement& p = l.placement;
-    switch (p.offBitsPlace) {
-    case bmp::OffBitsPlace::InTable:
-        // The table ends where the rows begin; its missing entries read black.
-        return {fits(p.rowsAt), p.rowsAt, p.tableHeld};
-    case bmp::OffBitsPlace::AfterTable:
-        // Trusted where the rows the request reads lie in the file from there.
-        if (fits(p.rowsAt)) return {true, p.rowsAt, p.tableHeld};
-        break;
-    case bmp::OffBitsPlace::Absurd: break;
-    }
-    return {fits(p.fallbackRowsAt), p.fallbackRowsAt, p.tableHeld};
-}
-
 std::uint64_t rows_offset(std::uint32_t compression, std::uint32_t clrUsed, std::uint16_t bitCount) {
     return kHeaderEnd + (compression ? bmp::info_header::kMaskBytes : 0) +
            4 * bmp::colour_table_entries(clrUsed, bitCount);

@@ -45,13 +45,30 @@ std::size_t headers_end(const SourceLayout& layout);
 
 // Byte offset of the pixel rows in the file for a request that reads span
 // bytes from the first row on, and how much of the colour table the rows
-// leave; ok false when the rows cannot lie in extent bytes.
+// leave; ok false when the rows do not lie in the file. holds(end) tells
+// whether the file holds its first end bytes, of which at most reach are
+// readable.
 struct RowsPlace {
     bool ok;
     std::uint64_t rowsAt;
     std::uint64_t tableHeld;
 };
-RowsPlace place_rows(const SourceLayout& layout, std::uint64_t span, std::uint64_t extent);
+template <typename Holds>
+RowsPlace place_rows(const SourceLayout& l, std::uint64_t span, std::uint64_t reach, Holds holds) {
+    const auto fits = [&](std::uint64_t at) { return at <= reach && span <= reach - at && holds(at + span); };
+    const bmp::FilePlacement& p = l.placement;
+    switch (p.offBitsPlace) {
+    case bmp::OffBitsPlace::InTable:
+        // The table ends where the rows begin; its missing entries read black.
+        return {fits(p.rowsAt), p.rowsAt, p.tableHeld};
+    case bmp::OffBitsPlace::AfterTable:
+        // Trusted where the rows the request reads lie in the file from there.
+        if (fits(p.rowsAt)) return {true, p.rowsAt, p.tableHeld};
+        break;
+    case bmp::OffBitsPlace::Absurd: break;
+    }
+    return {fits(p.fallbackRowsAt), p.fallbackRowsAt, p.tableHeld};
+}
 
 // Byte offset of the pixel rows in a file laid out as with a 40-byte header:
 // right after the masks (any compression counts as BI_BITFIELDS here) and

@@ -62,18 +62,21 @@ bool mapped_file_length(const void* at, std::uint64_t& length) {
 
 }  // namespace
 
-std::size_t view_extent(const MappedView* view, std::uint64_t fileOffset) {
+ViewReach view_reach(const MappedView* view) {
     MEMORY_BASIC_INFORMATION mbi{};
-    if (VirtualQuery(view->data, &mbi, sizeof mbi) != sizeof mbi) return 0;
-    if (mbi.State != MEM_COMMIT) return 0;
+    if (VirtualQuery(view->data, &mbi, sizeof mbi) != sizeof mbi) return {0, true};
+    if (mbi.State != MEM_COMMIT) return {0, true};
     const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
                            PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    if (!(mbi.Protect & readable) || (mbi.Protect & PAGE_GUARD)) return 0;
+    if (!(mbi.Protect & readable) || (mbi.Protect & PAGE_GUARD)) return {0, true};
     const auto* end = static_cast<const std::uint8_t*>(mbi.BaseAddress) + mbi.RegionSize;
-    const auto reach = static_cast<std::size_t>(end - view->data);
-    // Only a view of a data file has a length other than its pages'.
+    // Only a view of a data file may run past the end of what it shows.
+    return {static_cast<std::size_t>(end - view->data), mbi.Type != MEM_MAPPED};
+}
+
+std::size_t view_file_extent(const MappedView* view, std::uint64_t fileOffset, std::size_t reach) {
     std::uint64_t fileLength = 0;
-    if (mbi.Type != MEM_MAPPED || !mapped_file_length(view->data, fileLength)) return reach;
+    if (!mapped_file_length(view->data, fileLength)) return reach;
     const std::uint64_t inFile = fileLength > fileOffset ? fileLength - fileOffset : 0;
     return inFile < reach ? static_cast<std::size_t>(inFile) : reach;
 }
