@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "bmp_header.h"
 #include "convert.h"
 #include "module_state.h"
 #include "plugin_platform.h"
 #include "rect.h"
-#include "bmp_header.h"
 #include "source_layout.h"
 
 namespace bmpdec {
