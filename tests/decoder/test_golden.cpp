@@ -156,8 +156,9 @@ protected:
         head << name << " info " << infoRc;
         if (infoRc == 0) head << ' ' << info.width << ' ' << info.height << ' ' << info.bitCount;
         lines.push_back(head.str());
-        std::int32_t w = info.width, h = info.height < 0 ? -info.height : info.height;
-        if (infoRc != 0 || w < 1 || h < 1 || w > 4096 || h > 70000 || std::int64_t{w} * h > (1 << 22)) w = h = 16;
+        const std::int64_t rows = info.height < 0 ? -std::int64_t{info.height} : info.height;
+        std::int32_t w = info.width, h = static_cast<std::int32_t>(rows > 70000 ? 0 : rows);
+        if (infoRc != 0 || w < 1 || h < 1 || w > 4096 || std::int64_t{w} * h > (1 << 22)) w = h = 16;
         for (std::uint32_t format : {SURFACE_ARGB32, SURFACE_8BIT}) {
             for (const auto& r : requests(w, h)) {
                 refhost::Surface s(w, h, format);
