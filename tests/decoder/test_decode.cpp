@@ -2,6 +2,7 @@
 // from memory (exact bounds on both builds) and on real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -538,6 +539,19 @@ TEST_F(PluginTest, RealFilesCutShortGiveOneAnswer) {
         EXPECT_EQ(decode(s, cut.c_str(), bottom), 0) << "cut by " << cutBy;
         EXPECT_TRUE(surface_bytes(s) == part.surface) << "cut by " << cutBy;
     }
+    // Zeros at the end of the rows cannot show by themselves that the file
+    // holds them (past its end a Windows view shows zeros too): a whole file
+    // ending in them decodes, the same cut by a byte is refused.
+    Bytes black = full;
+    std::fill(black.end() - 12, black.end(), std::uint8_t{0});
+    const std::string blackWhole = dir.path("black.bmp"), blackCut = dir.path("black-cut.bmp");
+    ASSERT_TRUE(testing_support::write_file(blackWhole, black));
+    ASSERT_TRUE(testing_support::write_file(blackCut, Bytes(black.begin(), black.end() - 1)));
+    EXPECT_EQ(decode(s, blackWhole.c_str()), 0);
+    const ModelResult blackWant =
+        model_decode(black, black.size(), {64, 64, 256, SURFACE_ARGB32}, Bytes(64 * 64 * 4, 0), {});
+    EXPECT_TRUE(surface_bytes(s) == blackWant.surface);
+    EXPECT_EQ(decode(s, blackCut.c_str()), -1);
     // A header cut short: 20 and 53 bytes, refused by both calls.
     for (std::size_t n : {std::size_t{20}, std::size_t{53}}) {
         const std::string tiny = dir.path("tiny" + std::to_string(n) + ".bmp");
