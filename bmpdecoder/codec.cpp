@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "bmp_header.h"
 #include "convert.h"
 #include "module_state.h"
 #include "plugin_platform.h"
@@ -36,10 +37,14 @@ private:
 
 class FileView {
 public:
-    FileView(const OpenFile& f, std::uint32_t offset, std::uint32_t length) : m_f(f) {
+    FileView(const OpenFile& f, std::uint32_t offset, std::uint32_t length) : m_f(f), m_offset(offset) {
         // The result is not trusted either way: a view is usable when it has an address.
         f.file()->Map(f.handle(), &m_view, offset, length);
-        if (m_view && m_view->data) m_extent = view_extent(m_view);
+        if (m_view && m_view->data) {
+            const ViewReach r = view_reach(m_view);
+            m_reach = r.bytes;
+            m_exact = r.exact;
+        }
     }
     ~FileView() {
         if (m_view) m_f.file()->Unmap(m_f.handle(), m_view);
@@ -48,12 +53,32 @@ public:
     FileView& operator=(const FileView&) = delete;
     bool ok() const { return m_view && m_view->data; }
     const std::uint8_t* data() const { return m_view->data; }
-    std::size_t extent() const { return m_extent; }
+    // Bytes readable from data() on. Where the reach is not exact, those
+    // past the file's end read as zeros, as absent bytes do everywhere.
+    std::size_t reach() const { return m_reach; }
+
+    // Whether the file itself holds the bytes [0, end) of the view. Past a
+    // file's end a view shows only zeros, so a byte other than zero at or
+    // after end - 1 proves it without asking the system; only when none
+    // lies near is the file's length asked, once per view.
+    bool holds(std::uint64_t end) {
+        if (end > m_reach) return false;
+        if (m_exact || end == 0) return true;
+        const std::uint64_t scanEnd = end - 1 + kProofScan < m_reach ? end - 1 + kProofScan : m_reach;
+        for (std::uint64_t at = end - 1; at < scanEnd; ++at)
+            if (m_view->data[at]) return true;
+        m_reach = view_file_extent(m_view, m_offset, m_reach);
+        m_exact = true;
+        return end <= m_reach;
+    }
 
 private:
+    static constexpr std::uint64_t kProofScan = 64;
     const OpenFile& m_f;
+    std::uint32_t m_offset;
     MappedView* m_view = nullptr;
-    std::size_t m_extent = 0;
+    std::size_t m_reach = 0;
+    bool m_exact = true;
 };
 
 class TargetLock {
@@ -88,13 +113,17 @@ CallFault image_info(int version, const char* name, ImageInfo* info) {
     if (!file.ok()) return CallFault::OpenFailed;
     FileView view(file, kInfoAt, bmp::info_header::kLength);
     if (!view.ok()) return CallFault::MapFailed;
-    if (view.extent() < bmp::info_header::kLength) return CallFault::ShortFile;
-
-    const bmp::ByteView h{view.data(), bmp::info_header::kLength};
+    // A core header is whole in 12 bytes, any other needs the 40 read here.
+    const bmp::ByteView h{view.data(), view.reach() < bmp::info_header::kLength ? view.reach()
+                                                                               : bmp::info_header::kLength};
+    const bmp::HeaderRecord header = bmp::read_header(h);
+    const std::size_t need =
+        header.kind == bmp::HeaderKind::Core ? bmp::core_header::kLength : bmp::info_header::kLength;
+    if (!view.holds(need)) return CallFault::ShortFile;
     info->kind = KIND_IMAGE;
-    info->width = h.i32(bmp::info_header::kWidth);
-    info->height = h.i32(bmp::info_header::kHeight);
-    info->bitCount = h.u16(bmp::info_header::kBitCount);
+    info->width = header.width;
+    info->height = header.height;
+    info->bitCount = header.bitCount;
     return CallFault::None;
 }
 
@@ -118,10 +147,12 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
     if (!file.ok()) return {CallFault::OpenFailed, 0};
     FileView view(file, 0, 0);
     if (!view.ok()) return {CallFault::MapFailed, 0};
-    if (view.extent() < kHeaderEnd) return {CallFault::ShortFile, 0};
+    if (view.reach() < kCoreHeaderEnd) return {CallFault::ShortFile, 0};
 
-    const SourceLayout source = read_source(view.data() + kInfoAt, view.extent() - kInfoAt,
+    // Fields and colour entries past the file's end read as zeros, as absent ones do.
+    const SourceLayout source = read_source(view.data() + kInfoAt, view.reach() - kInfoAt,
                                             bmp::ByteView{view.data(), kInfoAt}.u32(bmp::file_header::kOffBits));
+    if (!view.holds(headers_end(source))) return {CallFault::ShortFile, 0};
     // Refused before the target is locked, so it is never touched.
     if (!compression_supported(source.compression)) return {CallFault::Compressed, 0};
 
@@ -140,11 +171,13 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
     const std::uint64_t bpp = source.bitCount >> 3;
     const std::uint64_t topRow = static_cast<std::uint64_t>(source.height - r.srcY - 1);
     const std::uint64_t span = topRow * source.stride + static_cast<std::uint64_t>(r.srcX + r.width) * bpp;
-    const std::uint64_t rowsAt = pixel_rows_at(source, span, view.extent());
-    if (rowsAt > view.extent() || span > view.extent() - rowsAt) return {CallFault::RowsPastFile, 0};
+    const RowsPlace rows =
+        place_rows(source, span, view.reach(), [&view](std::uint64_t end) { return view.holds(end); });
+    if (!rows.ok) return {CallFault::RowsPastFile, 0};
 
     SourceLayout placed = source;
-    placed.rows = view.data() + rowsAt;
+    placed.rows = view.data() + rows.rowsAt;
+    placed.tableHeld = rows.tableHeld;
     const int rc = convert_rows(placed, sl->bits, static_cast<std::int32_t>(r.destX),
                                 static_cast<std::int32_t>(r.destY), static_cast<std::int32_t>(r.width),
                                 static_cast<std::int32_t>(r.height), static_cast<std::int32_t>(r.srcX),

@@ -105,21 +105,30 @@ int convert_rows(const SourceLayout& source, std::uint8_t* destPixels, std::int3
     if (!compression_supported(source.compression)) return -1;
     if (check_conversion(source.bitCount, targetFormat) != ConvertFault::None) return -1;
 
-    // The table is read in place when all 256 entries lie in the source;
-    // otherwise the entries present are copied and the rest read as black.
-    // The table's place may lie far past the source: no pointer is formed
-    // to it until it is known to lie inside.
+    // The table is read in place when all 256 four-byte entries lie in the
+    // source and before the rows; otherwise the entries present are copied
+    // (a core header's 3-byte entries widened to 4) and the rest read as
+    // black. The table's place may lie far past the source: no pointer is
+    // formed to it until it is known to lie inside.
     const std::uint64_t tableAt = source.tableAt;
     const std::size_t headerExtent = source.headerExtent;
     const std::uint8_t* table = nullptr;
     std::uint8_t local[256 * 4];
     if (source.bitCount == 8) {
-        const std::uint64_t present = tableAt < headerExtent ? (headerExtent - tableAt) / 4 * 4 : 0;
-        if (present >= sizeof local) {
+        std::uint64_t held = tableAt < headerExtent ? headerExtent - tableAt : 0;
+        if (held > source.tableHeld) held = source.tableHeld;
+        const std::uint64_t entries = held / source.entrySize;
+        if (source.entrySize == 4 && entries >= 256) {
             table = source.header + tableAt;
         } else {
             std::memset(local, 0, sizeof local);
-            if (present) std::memcpy(local, source.header + tableAt, static_cast<std::size_t>(present));
+            const std::size_t n = static_cast<std::size_t>(entries < 256 ? entries : 256);
+            if (n && source.entrySize == 4) {
+                std::memcpy(local, source.header + tableAt, 4 * n);
+            } else if (n) {
+                const std::uint8_t* e = source.header + tableAt;
+                for (std::size_t i = 0; i < n; ++i, e += 3) std::memcpy(local + 4 * i, e, 3);
+            }
             table = local;
         }
     }

@@ -3,6 +3,8 @@
 namespace bmpdec {
 
 // The host's view says how long it is.
-std::size_t view_extent(const MappedView* view) { return static_cast<std::size_t>(view->length); }
+ViewReach view_reach(const MappedView* view) { return {static_cast<std::size_t>(view->length), true}; }
+
+std::size_t view_file_extent(const MappedView*, std::uint64_t, std::size_t reach) { return reach; }
 
 }  // namespace bmpdec

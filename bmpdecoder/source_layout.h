@@ -5,25 +5,29 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bmp_header.h"
 #include "bmp_layout.h"
 
 namespace bmpdec {
 
 constexpr std::size_t kInfoAt = bmp::file_header::kLength;                // 14
 constexpr std::size_t kHeaderEnd = kInfoAt + bmp::info_header::kLength;  // 54
+constexpr std::size_t kCoreHeaderEnd = kInfoAt + bmp::core_header::kLength;  // 26
 
 struct SourceLayout {
     const std::uint8_t* header = nullptr;  // the info header
     std::size_t headerExtent = 0;          // bytes readable from header on
     std::uint32_t offBits = 0;             // bfOffBits
-    std::uint32_t biSize = 0;
+    bool core = false;                     // a 12-byte header
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint16_t bitCount = 0;
     std::uint32_t compression = 0;
-    std::uint32_t clrUsed = 0;
-    std::uint64_t stride = 0;   // bytes per stored row; 0 unless the width is positive
-    std::uint64_t tableAt = 0;  // the colour table, from the info header on
+    std::uint64_t stride = 0;      // bytes per stored row; 0 unless the width is positive
+    std::uint64_t tableAt = 0;     // the colour table, from the info header on
+    std::uint32_t entrySize = 4;   // 3 behind a core header
+    std::uint64_t tableHeld = bmp::kUnlimited;  // table bytes at most, when the rows cut it short
+    bmp::FilePlacement placement;  // where bfOffBits puts the rows
     const std::uint8_t* rows = nullptr;  // the first stored row (the bottom one), once placed
 
     // The first byte of picture row y, column x (bottom-up storage).
@@ -32,29 +36,43 @@ struct SourceLayout {
     }
 };
 
-// Byte offset of the colour table from the start of the info header: right
-// after the header, and after the three masks that follow a 40-byte header
-// of a BI_BITFIELDS picture. A longer header holds its masks itself. A biSize
-// below 40 counts as 40, since the fields read here fill 40 bytes.
-constexpr std::uint64_t colour_table_offset(std::uint32_t biSize, std::uint32_t compression) {
-    const std::uint64_t headerSize = biSize < bmp::info_header::kLength ? bmp::info_header::kLength : biSize;
-    return headerSize + (headerSize == bmp::info_header::kLength && bmp::is(compression, bmp::Compression::BitFields)
-                             ? bmp::info_header::kMaskBytes
-                             : 0);
-}
-
-// The fields of the info header at `header`, of which headerExtent bytes are
-// readable; fields past them read as zero. Rows are not placed yet.
+// The header at `header`, of which headerExtent bytes are readable (fields
+// past them read as zero), as core/bmp_header.h reads it. Rows are not placed yet.
 SourceLayout read_source(const std::uint8_t* header, std::size_t headerExtent, std::uint32_t offBits);
+
+// Bytes of the two headers that a decode needs: 26 for a core header, else 54.
+std::size_t headers_end(const SourceLayout& layout);
+
+// Byte offset of the pixel rows in the file for a request that reads span
+// bytes from the first row on, and how much of the colour table the rows
+// leave; ok false when the rows do not lie in the file. holds(end) tells
+// whether the file holds its first end bytes, of which at most reach are
+// readable.
+struct RowsPlace {
+    bool ok;
+    std::uint64_t rowsAt;
+    std::uint64_t tableHeld;
+};
+template <typename Holds>
+RowsPlace place_rows(const SourceLayout& l, std::uint64_t span, std::uint64_t reach, Holds holds) {
+    const auto fits = [&](std::uint64_t at) { return at <= reach && span <= reach - at && holds(at + span); };
+    const bmp::FilePlacement& p = l.placement;
+    switch (p.offBitsPlace) {
+    case bmp::OffBitsPlace::InTable:
+        // The table ends where the rows begin; its missing entries read black.
+        return {fits(p.rowsAt), p.rowsAt, p.tableHeld};
+    case bmp::OffBitsPlace::AfterTable:
+        // Trusted where the rows the request reads lie in the file from there.
+        if (fits(p.rowsAt)) return {true, p.rowsAt, p.tableHeld};
+        break;
+    case bmp::OffBitsPlace::Absurd: break;
+    }
+    return {fits(p.fallbackRowsAt), p.fallbackRowsAt, p.tableHeld};
+}
 
 // Byte offset of the pixel rows in a file laid out as with a 40-byte header:
 // right after the masks (any compression counts as BI_BITFIELDS here) and
 // the colour table.
 std::uint64_t rows_offset(std::uint32_t compression, std::uint32_t clrUsed, std::uint16_t bitCount);
-
-// Byte offset of the pixel rows in the file: bfOffBits when it lies at or
-// after the end of the colour table and the span bytes that a request reads
-// from there lie within extent; otherwise rows_offset.
-std::uint64_t pixel_rows_at(const SourceLayout& layout, std::uint64_t span, std::uint64_t extent);
 
 }  // namespace bmpdec

@@ -191,6 +191,34 @@ int main(int argc, char** argv) {
             "read into a fresh heap block", readFresh);
     }
 
+    // What a call costs beside its pixels: a 64 x 64 picture, once with
+    // pattern bytes to its end and once with a black top-right pixel, whose
+    // zeros cannot show by themselves that the file holds them (Windows then
+    // asks the system for the file's length), and GetImageInfo.
+    {
+        std::vector<std::uint8_t> bytes = bmp_bytes(64, 64, 24);
+        const std::string pattern = write_file(dir, "small24.bmp", bytes);
+        bytes[bytes.size() - 1] = bytes[bytes.size() - 2] = bytes[bytes.size() - 3] = 0;
+        const std::string blackCorner = write_file(dir, "small24-black-corner.bmp", bytes);
+        const double copy = memcpy_warm_ms(std::size_t{64} * 64 * 4);
+        refhost::Surface s(64, 64, SURFACE_ARGB32);
+        DecodeRequest req{};
+        for (const auto& file : {std::pair<const char*, std::string>{"DecodeImage 24 -> ARGB32", pattern},
+                                 std::pair<const char*, std::string>{"DecodeImage 24 -> ARGB32, black corner",
+                                                                     blackCorner}})
+            row(file.first, 64, 64, median_ms([&] {
+                    for (int i = 0; i < 100; ++i)
+                        if (codec->DecodeImage(1, s.image(), file.second.c_str(), &req) != 0) std::abort();
+                }) / 100,
+                "memcpy", copy);
+        ImageInfo info{};
+        row("GetImageInfo", 64, 64, median_ms([&] {
+                for (int i = 0; i < 100; ++i)
+                    if (codec->GetImageInfo(1, pattern.c_str(), &info) != 0) std::abort();
+            }) / 100,
+            "memcpy", copy);
+    }
+
     // The converters alone (linked in, no host, no file), at each level.
     std::printf("\n| ConvertRows, 4096 x 4096, ratio to memcpy | level | ms | ratio |\n|---|---|---|---|\n");
     const double copyArgb = memcpy_warm_ms(std::size_t{4096} * 4096 * 4);

@@ -34,9 +34,12 @@ inline std::uint8_t model_gray(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 // Where the model looks for the colour table and the rows.
 enum class Layout {
     // Table right after the header (biSize, at least 40; 12 bytes of masks
-    // more behind a 40-byte BI_BITFIELDS header); rows at bfOffBits when that
-    // lies past the table and holds the rows asked for, else as for a 40-byte
-    // header; compressed files refused.
+    // more behind a 40-byte BI_BITFIELDS header; 3-byte entries right after a
+    // 12-byte core header). bfOffBits past the table: rows there when that
+    // holds the rows asked for, else as for a 40-byte header. bfOffBits
+    // inside the table: the table ends there (later entries black) and the
+    // rows start there. bfOffBits before the table: rows as for a 40-byte
+    // header (a core header: right after its table). Compressed files refused.
     Current,
     // As the plug-in did before it read biSize and bfOffBits: table 40 bytes
     // (52 when compressed) into the header, rows right after it, any
@@ -49,17 +52,18 @@ enum class Layout {
 inline ModelResult model_decode(Bytes file, std::size_t visible, const SurfaceShape& s, const Bytes& before,
                                 const DecodeRequest& req, Layout layout = Layout::Current) {
     ModelResult out{-1, before};
-    file.resize(visible, 0);
-    if (visible < 54) return out;
+    file.resize(visible < 54 ? 54 : visible, 0);
+    const bool current = layout == Layout::Current;
+    const std::uint32_t biSize = get32(&file[14]);
+    const bool core = current && biSize == 12;
+    if (visible < (core ? 26u : 54u)) return out;
     if (!(s.format & 0x10010)) return out;
     const std::uint64_t offBits = get32(&file[10]);
-    const std::uint32_t biSize = get32(&file[14]);
-    const std::int64_t W = static_cast<std::int32_t>(get32(&file[18]));
-    const std::int64_t H = static_cast<std::int32_t>(get32(&file[22]));
-    const unsigned bc = get16(&file[28]);
-    const std::uint32_t comp = get32(&file[30]);
-    const std::uint64_t clr = get32(&file[46]);
-    const bool current = layout == Layout::Current;
+    const std::int64_t W = core ? get16(&file[18]) : static_cast<std::int32_t>(get32(&file[18]));
+    const std::int64_t H = core ? get16(&file[20]) : static_cast<std::int32_t>(get32(&file[22]));
+    const unsigned bc = core ? get16(&file[24]) : get16(&file[28]);
+    const std::uint32_t comp = core ? 0 : get32(&file[30]);
+    const std::uint64_t clr = core ? 0 : get32(&file[46]);
     if (current && comp != 0 && comp != 3) return out;
     std::int64_t w = req.width ? req.width : W, h = req.height ? req.height : H;
     std::int64_t dx = req.destX, dy = req.destY, sx = req.srcX, sy = req.srcY;
@@ -70,6 +74,7 @@ inline ModelResult model_decode(Bytes file, std::size_t visible, const SurfaceSh
     if (s.format != SURFACE_ARGB32 && s.format != SURFACE_8BIT) return out;
     if (!(bc == 8 || (bc == 24 && s.format == SURFACE_ARGB32))) return out;
     const std::uint64_t entries = clr ? clr : (bc <= 8 ? 1u << bc : 0);
+    const std::uint64_t entrySize = core ? 3 : 4;
     const std::uint64_t bpp = bc / 8;
     const std::uint64_t stride = (static_cast<std::uint64_t>(W) * bpp + 3) & ~std::uint64_t{3};
     const auto rowsFit = [&](std::uint64_t rows) {
@@ -81,11 +86,19 @@ inline ModelResult model_decode(Bytes file, std::size_t visible, const SurfaceSh
             }
         return true;
     };
-    const std::uint64_t headerSize = biSize < 40 ? 40 : biSize;
+    const std::uint64_t headerSize = core ? 12 : biSize < 40 ? 40 : biSize;
     const std::uint64_t table =
         current ? 14 + headerSize + (headerSize == 40 && comp == 3 ? 12 : 0) : 54 + (comp ? 12 : 0);
-    std::uint64_t rows = 54 + (comp ? 12 : 0) + 4 * entries;
-    if (current && offBits >= table + 4 * entries && rowsFit(offBits)) rows = offBits;
+    const std::uint64_t tableEnd = table + entrySize * entries;
+    const std::uint64_t oldPlace = core ? tableEnd : 54 + (comp ? 12 : 0) + 4 * entries;
+    std::uint64_t rows = oldPlace;
+    std::uint64_t tableLimit = ~std::uint64_t{0};  // file offset where the table ends at the latest
+    if (current && offBits >= table && offBits < tableEnd) {
+        rows = offBits;
+        tableLimit = offBits;
+    } else if (current && offBits >= tableEnd && rowsFit(offBits)) {
+        rows = offBits;
+    }
     if (!rowsFit(rows)) return out;
     for (std::int64_t y = 0; y < h; ++y)
         for (std::int64_t x = 0; x < w; ++x) {
@@ -97,8 +110,9 @@ inline ModelResult model_decode(Bytes file, std::size_t visible, const SurfaceSh
                 continue;
             }
             std::uint8_t g = 0;
-            if (table + 4 * (*p + 1u) <= visible) {
-                const std::uint8_t* e = &file[table + 4 * *p];
+            const std::uint64_t entryEnd = table + entrySize * (*p + 1u);
+            if (entryEnd <= visible && entryEnd <= tableLimit) {
+                const std::uint8_t* e = &file[table + entrySize * *p];
                 g = model_gray(e[2], e[1], e[0]);
             }
             if (s.format == SURFACE_ARGB32)

@@ -11,10 +11,6 @@ namespace decoder_test {
 
 std::string plugin_path();
 
-// Whether a host's mapped view tells its exact length (Linux, on either word
-// size) or reaches only as far as the end of its last page (Windows).
-extern const bool kViewsAreExact;
-
 // Allocations through the program's global operator new (alloc_count.cpp).
 long global_allocations();
 long global_deletes();

@@ -2,6 +2,4 @@
 
 namespace decoder_test {
 std::string plugin_path() { return std::string(BMPK_PLUGIN_DIR) + "/bmpdecoder.so"; }
-// Linux views carry their length.
-const bool kViewsAreExact = true;
 }  // namespace decoder_test

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "bmp_header.h"
 #include "codec.h"
 #include "convert.h"
 #include "decode_model.h"
@@ -176,8 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The colour table starts right after the header, and 12 bytes further on
 // behind a 40-byte header of a BI_BITFIELDS picture, whose masks follow it. A
-// longer header holds its masks itself; a biSize below 40 counts as 40; a
-// table placed past the end of the source reads as black.
+// longer header holds its masks itself; a biSize below 40 other than the
+// core header's 12 counts as 40; a table placed past the end of the source
+// reads as black.
 TEST(Converters, ColourTablePlace) {
     struct Case {
         const char* name;
@@ -185,8 +187,8 @@ TEST(Converters, ColourTablePlace) {
         std::size_t tableAt;  // file offset; 0: no entry lies in the file
     } cases[] = {{"Info", 0, 40, 54},         {"InfoBitFields", 3, 40, 66}, {"V3", 0, 56, 70},
                  {"V3BitFields", 3, 56, 70},  {"V4", 0, 108, 122},          {"V4BitFields", 3, 108, 122},
-                 {"V5", 0, 124, 138},         {"V5BitFields", 3, 124, 138}, {"Core", 0, 12, 54},
-                 {"CoreBitFields", 3, 12, 66}, {"Zero", 0, 0, 54},          {"PastTheEnd", 0, 0xFFFFFFFF, 0}};
+                 {"V5", 0, 124, 138},         {"V5BitFields", 3, 124, 138}, {"Small", 0, 20, 54},
+                 {"SmallBitFields", 3, 20, 66}, {"Zero", 0, 0, 54},         {"PastTheEnd", 0, 0xFFFFFFFF, 0}};
     for (const Case& c : cases) {
         Bytes file = make_bmp(1, 1, 8, 0, 7, c.compression);
         testing_support::put32(file, 14, c.biSize);
@@ -199,6 +201,86 @@ TEST(Converters, ColourTablePlace) {
         Surface s(1, 1, SURFACE_8BIT);
         ASSERT_EQ(convert(file, s, 0, 0, 1, 1, 0, 0, SURFACE_8BIT), 0) << c.name;
         EXPECT_EQ(s.bits()[0], c.tableAt ? 20 : 0) << c.name;
+    }
+}
+
+// A core header: 16-bit sizes, 3-byte entries right after its 12 bytes.
+TEST(Converters, CoreHeaderTableHasThreeByteEntries) {
+    Bytes file(14 + 12 + 3 * 256 + 4, 0);
+    testing_support::put32(file, 14, 12);
+    testing_support::put16(file, 18, 3);  // width
+    testing_support::put16(file, 20, 1);  // height
+    testing_support::put16(file, 22, 1);
+    testing_support::put16(file, 24, 8);
+    for (std::size_t i = 0; i < 256; ++i) file[26 + 3 * i] = static_cast<std::uint8_t>(255 - i);  // blue: gray (255 - i) / 2
+    const std::size_t rows = 26 + 3 * 256;
+    file[rows] = 0, file[rows + 1] = 1, file[rows + 2] = 255;
+    Source src(file);
+    Surface s(3, 1, SURFACE_8BIT);
+    ASSERT_EQ(bmpdec::ConvertRows(src.header(), s.bits(), src.header() + (rows - 14), 0, 0, 3, 1, 0, 0, s.pitch(),
+                                  SURFACE_8BIT, src.bytes.size()),
+              0);
+    EXPECT_EQ(s.bits()[0], 127);
+    EXPECT_EQ(s.bits()[1], 127);
+    EXPECT_EQ(s.bits()[2], 0);
+}
+
+// The one header reader: every header size as one record, and where
+// bfOffBits puts the table's end and the rows.
+TEST(HeaderReader, EveryHeaderSizeAsOneRecord) {
+    struct Case {
+        const char* name;
+        std::uint32_t biSize, compression;
+        std::uint64_t tableAt, entrySize;
+    } cases[] = {{"Core", 12, 0, 12, 3},       {"Info", 40, 0, 40, 4},  {"InfoBitFields", 40, 3, 52, 4},
+                 {"V2", 52, 3, 52, 4},         {"V3", 56, 3, 56, 4},    {"V4", 108, 0, 108, 4},
+                 {"V5BitFields", 124, 3, 124, 4}, {"Small", 16, 0, 40, 4}};
+    for (const Case& c : cases) {
+        Bytes h(c.biSize < 40 ? 40 : c.biSize, 0);
+        testing_support::put32(h, 0, c.biSize);
+        if (c.biSize == 12) {
+            testing_support::put16(h, 4, 640), testing_support::put16(h, 6, 480), testing_support::put16(h, 10, 8);
+        } else {
+            testing_support::put32(h, 4, 640), testing_support::put32(h, 8, 480), testing_support::put16(h, 14, 8);
+            testing_support::put32(h, 16, c.compression);
+            if (h.size() >= 52) testing_support::put32(h, 40, 0xF800);
+        }
+        const bmp::HeaderRecord r = bmp::read_header(bmp::ByteView{h.data(), h.size()});
+        EXPECT_EQ(r.kind, c.biSize == 12 ? bmp::HeaderKind::Core : bmp::HeaderKind::Info) << c.name;
+        EXPECT_EQ(r.width, 640) << c.name;
+        EXPECT_EQ(r.height, 480) << c.name;
+        EXPECT_EQ(r.bitCount, 8) << c.name;
+        EXPECT_EQ(r.stride, 640u) << c.name;
+        EXPECT_EQ(r.tableAt, c.tableAt) << c.name;
+        EXPECT_EQ(r.entrySize, c.entrySize) << c.name;
+        EXPECT_EQ(r.tableEntries, 256u) << c.name;
+        EXPECT_EQ(r.masks[0], c.compression == 3 && h.size() >= 52 ? 0xF800u : 0u) << c.name;
+    }
+}
+
+TEST(HeaderReader, OffBitsBeforeInsideAndAfterTheTable) {
+    testing_support::InfoHeader ih;
+    ih.width = 4, ih.height = 4, ih.bitCount = 8, ih.clrUsed = 16;  // table 54..118 in the file
+    const Bytes h = ih.bytes();
+    const bmp::HeaderRecord r = bmp::read_header(bmp::ByteView{h.data(), h.size()});
+    struct Case {
+        std::uint32_t offBits;
+        bmp::OffBitsPlace place;
+        std::uint64_t rowsAt, tableHeld;
+    } cases[] = {{0, bmp::OffBitsPlace::Absurd, 118, bmp::kUnlimited},
+                 {53, bmp::OffBitsPlace::Absurd, 118, bmp::kUnlimited},
+                 {54, bmp::OffBitsPlace::InTable, 54, 0},
+                 {61, bmp::OffBitsPlace::InTable, 61, 4},
+                 {117, bmp::OffBitsPlace::InTable, 117, 60},
+                 {118, bmp::OffBitsPlace::AfterTable, 118, bmp::kUnlimited},
+                 {0xFFFFFFFF, bmp::OffBitsPlace::AfterTable, 0xFFFFFFFF, bmp::kUnlimited}};
+    for (const Case& c : cases) {
+        const bmp::FilePlacement p = bmp::place_in_file(r, c.offBits);
+        EXPECT_EQ(p.offBitsPlace, c.place) << c.offBits;
+        EXPECT_EQ(p.tableAt, 54u) << c.offBits;
+        EXPECT_EQ(p.rowsAt, c.rowsAt) << c.offBits;
+        EXPECT_EQ(p.tableHeld, c.tableHeld) << c.offBits;
+        EXPECT_EQ(p.fallbackRowsAt, 118u) << c.offBits;
     }
 }
 

@@ -1,6 +1,7 @@
 // Every file of the shared corpus, decoded whole and clipped into both kinds
 // of surface and compared with the model worked out from the file's bytes.
 // Hostile files must give 0 or -1 and touch nothing outside their surface.
+// Every build sees exactly the file's bytes.
 // Files whose header is longer than 40 bytes, or that leave a gap before
 // their rows, decode like the same picture stored with a 40-byte header;
 // every other file decodes as it did when the table and the rows were taken
@@ -15,36 +16,25 @@ using namespace decoder_test;
 
 namespace {
 
-// What the plug-in can see of a mapped file: exactly its bytes on Linux; on
-// Windows up to the end of the last page, as zeros.
-std::size_t visible_length(std::size_t size) {
-    if (kViewsAreExact) return size;
-    const std::size_t page = refhost::platform::page_size();
-    return (size + page - 1) / page * page;
-}
-
 // The files whose decode differs from the one with the table and the rows
 // at fixed places, and how. Every other file of the corpus decodes exactly
-// as before. The run-length files change on Windows only: there the view
-// reaches to the end of the file's last page, so the rows that the old places
-// gave lay in it (zeros past the file's end) and were decoded.
+// as before.
 struct Change {
     const char* file;
-    bool pageViewsOnly;
     const char* what;
 };
 constexpr Change kChanged[] = {
-    {"extra/pal8-gap-after-palette.bmp", false, "0 -> 0: rows from bfOffBits 1115, not 1078"},
-    {"image-rs/good/V4_24_Bit.bmp", false, "0 -> 0: rows from bfOffBits 122, not 54"},
-    {"image-rs/good/V5_24_Bit.bmp", false, "0 -> 0: rows from bfOffBits 138, not 54"},
-    {"image-rs/questionable/imagemagick_invalid_run_length_issue_2321.bmp", true,
-     "0 -> -1: RLE8, no longer read as rows"},
-    {"image-rs/questionable/rle_overflow.bmp", true, "0 -> -1: RLE8, no longer read as rows"},
+    {"extra/pal8-gap-after-palette.bmp", "0 -> 0: rows from bfOffBits 1115, not 1078"},
+    {"extra/pal8-offbits-inside-palette.bmp", "-1 -> 0: bfOffBits 118 inside the table, 16 entries, rows from 118"},
+    {"image-rs/bad/Bad_clrsUsed.bmp", "-1 -> 0: biClrUsed 0xFF000006 puts bfOffBits 78 inside the table: 6 entries, rows from 78"},
+    {"image-rs/good/Core_8_Bit.bmp", "-1 -> 0: a core header, 3-byte entries, rows from 794"},
+    {"image-rs/good/V4_24_Bit.bmp", "0 -> 0: rows from bfOffBits 122, not 54"},
+    {"image-rs/good/V5_24_Bit.bmp", "0 -> 0: rows from bfOffBits 138, not 54"},
 };
 
 const Change* listed_change(const std::string& rel) {
     for (const Change& c : kChanged)
-        if (rel == c.file && (!kViewsAreExact || !c.pageViewsOnly)) return &c;
+        if (rel == c.file) return &c;
     return nullptr;
 }
 
@@ -62,7 +52,7 @@ protected:
         const Bytes before = testing_support::pattern(s.byte_size(), 11);
         std::memcpy(s.bits(), before.data(), before.size());
         const int rc = codec->DecodeImage(1, s.image(), path.c_str(), &req);
-        const std::size_t visible = visible_length(file.size());
+        const std::size_t visible = file.size();
         const ModelResult want = model_decode(file, visible, {sw, sh, pitch, format}, before, req);
         EXPECT_EQ(rc, want.rc) << "format " << std::hex << format;
         const bool same = std::memcmp(s.bits(), want.surface.data(), want.surface.size()) == 0;
@@ -81,11 +71,14 @@ TEST_P(Corpus, DecodesLikeTheModel) {
     const Bytes file = testing_support::read_file(path);
     ImageInfo info{};
     const int infoRc = codec->GetImageInfo(1, path.c_str(), &info);
-    if (file.size() < 54) {
-        // Windows may see a short file's header as zeros to the page end.
-        if (kViewsAreExact) {
-            EXPECT_EQ(infoRc, -1);
-        }
+    const bool core = file.size() >= 18 && testing_support::get32(&file[14]) == 12;
+    if (file.size() < (core ? 26u : 54u)) {
+        EXPECT_EQ(infoRc, -1);
+    } else if (core) {
+        ASSERT_EQ(infoRc, 0);
+        EXPECT_EQ(info.width, testing_support::get16(&file[18]));
+        EXPECT_EQ(info.height, testing_support::get16(&file[20]));
+        EXPECT_EQ(info.bitCount, testing_support::get16(&file[24]));
     } else {
         ASSERT_EQ(infoRc, 0);
         EXPECT_EQ(info.width, static_cast<std::int32_t>(testing_support::get32(&file[18])));

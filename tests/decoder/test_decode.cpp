@@ -2,6 +2,7 @@
 // from memory (exact bounds on both builds) and on real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -226,7 +227,8 @@ TEST_F(PluginTest, RowOffsetFollowsClrUsed) {
     for (const Case& c : cases) {
         testing_support::InfoHeader ih;
         ih.width = 1, ih.height = 1, ih.bitCount = c.bitCount, ih.clrUsed = c.clrUsed;
-        Bytes file = testing_support::bmp_file(ih.bytes(), Bytes(1024 + 4, 0));
+        // bfOffBits before the table: not trusted, the rows follow the table.
+        Bytes file = testing_support::bmp_file(ih.bytes(), Bytes(1024 + 4, 0), 30);
         for (std::size_t i = 0; i < 256; ++i)
             for (std::size_t k = 0; k < 3; ++k) file[54 + 4 * i + k] = static_cast<std::uint8_t>(i);
         file[1078] = 200;
@@ -236,6 +238,88 @@ TEST_F(PluginTest, RowOffsetFollowsClrUsed) {
         ASSERT_EQ(decode(s, name.c_str()), 0) << c.name;
         EXPECT_EQ(s.bits()[0], c.want) << c.name;
     }
+}
+
+// bfOffBits inside the colour table: the table holds the whole entries
+// before it, the rows start there, and indices past the entries held read
+// black. 16 of 256 entries, gray 10 x i; then rows of indices 5, 15, 16, 200.
+TEST_F(PluginTest, OffBitsInsideTheTableEndsTheTable) {
+    testing_support::InfoHeader ih;
+    ih.width = 4, ih.height = 2, ih.bitCount = 8;
+    Bytes table(4 * 16 + 2, 0);  // two bytes more: no whole entry
+    for (std::size_t i = 0; i < 16; ++i)
+        for (std::size_t k = 0; k < 3; ++k) table[4 * i + k] = static_cast<std::uint8_t>(10 * i);
+    Bytes header = ih.bytes();
+    header.insert(header.end(), table.begin(), table.end());
+    const Bytes rows{5, 15, 16, 200, 0, 1, 2, 3};
+    const Bytes file = testing_support::bmp_file(header, rows);
+    ASSERT_EQ(testing_support::get32(&file[10]), 54u + 66u);
+    serve("in-table.bmp", file);
+    for (std::uint32_t format : {SURFACE_8BIT, SURFACE_ARGB32}) {
+        Surface s(4, 2, format);
+        ASSERT_EQ(decode(s, "in-table.bmp"), 0);
+        const std::size_t bpp = format == SURFACE_8BIT ? 1 : 4, at = bpp - 1;
+        const std::uint8_t top[4] = {0, 10, 20, 30}, bottom[4] = {50, 150, 0, 0};
+        for (std::size_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(s.bits()[bpp * x + at], top[x]) << x;
+            EXPECT_EQ(s.bits()[s.pitch() + bpp * x + at], bottom[x]) << x;
+        }
+    }
+    // Rows that do not fit from bfOffBits are refused, not taken from elsewhere.
+    serve("in-table-cut.bmp", Bytes(file.begin(), file.end() - 1));
+    Surface s(4, 2, SURFACE_8BIT);
+    EXPECT_EQ(decode(s, "in-table-cut.bmp"), -1);
+    EXPECT_EQ(host.outstanding(), 0);
+}
+
+// The same picture behind a 12-byte core header: 16-bit sizes at bytes 4 and
+// 6, the depth at byte 10, entries of blue, green and red.
+Bytes as_core(const Bytes& file40) {
+    const std::uint32_t entries = get16(&file40[28]) == 8 ? 256 : 0;
+    Bytes header(12, 0);
+    testing_support::put32(header, 0, 12);
+    testing_support::put16(header, 4, static_cast<std::uint16_t>(get32(&file40[18])));
+    testing_support::put16(header, 6, static_cast<std::uint16_t>(get32(&file40[22])));
+    testing_support::put16(header, 8, 1);
+    testing_support::put16(header, 10, get16(&file40[28]));
+    for (std::uint32_t i = 0; i < entries; ++i)
+        header.insert(header.end(), file40.begin() + 54 + 4 * i, file40.begin() + 54 + 4 * i + 3);
+    const std::size_t rows = get32(&file40[10]);
+    return testing_support::bmp_file(header, Bytes(file40.begin() + static_cast<std::ptrdiff_t>(rows), file40.end()));
+}
+
+// Core files report their own width, height and depth, and decode like the
+// same picture with a 40-byte header.
+TEST_F(PluginTest, CoreHeaderFilesDecodeLikeTheirInfoTwin) {
+    for (std::uint16_t bits : {std::uint16_t{8}, std::uint16_t{24}}) {
+        const Bytes plain = make_bmp(13, 9, bits);
+        const Bytes core = as_core(plain);
+        serve("plain.bmp", plain);
+        serve("core.bmp", core);
+        ImageInfo a{}, b{};
+        ASSERT_EQ(codec->GetImageInfo(1, "plain.bmp", &a), 0);
+        ASSERT_EQ(codec->GetImageInfo(1, "core.bmp", &b), 0);
+        EXPECT_EQ(b.width, 13);
+        EXPECT_EQ(b.height, 9);
+        EXPECT_EQ(b.bitCount, bits);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+        const DecodeRequest requests[] = {{}, {2, 1, 7, 5, 4, 3}, {-3, -2, 0, 0, 0, 0}};
+        for (std::uint32_t format : {SURFACE_ARGB32, SURFACE_8BIT}) {
+            for (const DecodeRequest& req : requests) {
+                Surface sa(15, 10, format), sb(15, 10, format);
+                const int rc = decode(sa, "plain.bmp", req);
+                EXPECT_EQ(rc, bits == 24 && format == SURFACE_8BIT ? -1 : 0);
+                EXPECT_EQ(decode(sb, "core.bmp", req), rc);
+                EXPECT_TRUE(surface_bytes(sa) == surface_bytes(sb)) << bits << " bits, format " << std::hex << format;
+            }
+        }
+        // Cut inside its table, its rows are missing: refused.
+        const Bytes cut(core.begin(), core.begin() + 26 + 30);
+        serve("core-cut.bmp", cut);
+        Surface s(13, 9, SURFACE_8BIT);
+        EXPECT_EQ(decode(s, "core-cut.bmp"), -1);
+    }
+    EXPECT_EQ(host.outstanding(), 0);
 }
 
 // ---- Header sizes, gaps and compression ------------------------------------------------
@@ -306,8 +390,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Where the rows of a 1 x 1 picture are read. Entry i of the table is gray
 // i; the byte at the old place of the rows (right after a 256-entry table
 // behind a 40-byte header: 1078) is 200, every other byte past the table is
-// 100, so the pixel tells which place was taken. bfOffBits counts only when
-// it lies past the table and the row is in the file.
+// 100, so the pixel tells which place was taken. bfOffBits counts when it
+// lies past the table and the row is in the file, and when it lies inside
+// the table: then the rows start there and the table ends there, so the
+// entry the pixel selects (the one at bfOffBits) is missing and reads black.
 TEST_F(PluginTest, RowsStartAtOffBitsOnlyWhereThatIsSound) {
     struct Case {
         const char* name;
@@ -316,10 +402,10 @@ TEST_F(PluginTest, RowsStartAtOffBitsOnlyWhereThatIsSound) {
     } cases[] = {
         {"InfoAtTableEnd", 40, 1078, 200},    {"InfoGap", 40, 1090, 100},
         {"InfoLastByte", 40, 1299, 100},      {"InfoAtEnd", 40, 1300, 200},
-        {"InfoInsideTable", 40, 118, 200},    {"InfoInsideHeader", 40, 30, 200},
+        {"InfoInsideTable", 40, 118, 0},    {"InfoInsideHeader", 40, 30, 200},
         {"InfoIntoFileHeader", 40, 10, 200},  {"InfoFarPastEnd", 40, 0xFFFFFFFF, 200},
         {"V5AtTableEnd", 124, 1162, 100},     {"V5AtOldPlace", 124, 1078, 200},
-        {"V5InsideTable", 124, 1161, 200},
+        {"V5InsideTable", 124, 1161, 0},    {"V5TableStart", 124, 138, 0},
     };
     for (const Case& c : cases) {
         testing_support::InfoHeader ih;
@@ -417,28 +503,63 @@ TEST_F(PluginTest, RowsPastTheEndOfTheFileAreRefused) {
     EXPECT_EQ(host.count(Op::Close), 1);
     Bytes farRows = make_bmp(4, 4, 8, 16);
     testing_support::put32(farRows, 46, 0x40000000);
+    testing_support::put32(farRows, 10, 40);  // into the header: the rows would follow the table
     serve("far.bmp", farRows);
     Surface g(4, 4, SURFACE_8BIT);
     EXPECT_EQ(decode(g, "far.bmp"), -1);
     EXPECT_EQ(host.outstanding(), 0);
 }
 
-// Real files on disk, cut by more than a page so that both builds see the
-// cut: the same refusal.
-TEST_F(PluginTest, RealFileCutByMoreThanAPage) {
+// Real files on disk, cut inside a row, at a row's end, inside the last
+// page and by more than a page: every build sees the file's own length, so
+// every cut refuses the whole picture, and the rows still there decode.
+TEST_F(PluginTest, RealFilesCutShortGiveOneAnswer) {
     testing_support::TempDir dir;
-    const Bytes full = make_bmp(64, 64, 24);  // 12 KiB of rows
-    const std::string whole = dir.path("whole.bmp"), cut = dir.path("cut.bmp");
+    const Bytes full = make_bmp(64, 64, 24);  // rows of 192 bytes from 54, 12342 bytes in all
+    const std::string whole = dir.path("whole.bmp");
     ASSERT_TRUE(testing_support::write_file(whole, full));
-    ASSERT_TRUE(testing_support::write_file(cut, Bytes(full.begin(), full.end() - 8192)));
     Surface s(64, 64, SURFACE_ARGB32);
     EXPECT_EQ(decode(s, whole.c_str()), 0);
     const ModelResult want = model_decode(full, full.size(), {64, 64, 256, SURFACE_ARGB32}, Bytes(64 * 64 * 4, 0), {});
     EXPECT_TRUE(surface_bytes(s) == want.surface);
-    s.fill(1);
-    const std::uint64_t before = s.hash();
-    EXPECT_EQ(decode(s, cut.c_str()), -1);
-    EXPECT_EQ(s.hash(), before);
+    for (std::size_t cutBy : {std::size_t{1}, std::size_t{100}, std::size_t{192}, std::size_t{300}, std::size_t{8192}}) {
+        const Bytes cutBytes(full.begin(), full.end() - static_cast<std::ptrdiff_t>(cutBy));
+        const std::string cut = dir.path("cut" + std::to_string(cutBy) + ".bmp");
+        ASSERT_TRUE(testing_support::write_file(cut, cutBytes));
+        s.fill(1);
+        const std::uint64_t before = s.hash();
+        EXPECT_EQ(decode(s, cut.c_str()), -1) << "cut by " << cutBy;
+        EXPECT_EQ(s.hash(), before) << "cut by " << cutBy;
+        // The bottom rows that are whole in the file.
+        const std::int32_t held = static_cast<std::int32_t>((cutBytes.size() - 54) / 192);
+        const DecodeRequest bottom{0, 0, 64, held, 0, 64 - held};
+        const ModelResult part =
+            model_decode(cutBytes, cutBytes.size(), {64, 64, 256, SURFACE_ARGB32}, surface_bytes(s), bottom);
+        ASSERT_EQ(part.rc, 0);
+        EXPECT_EQ(decode(s, cut.c_str(), bottom), 0) << "cut by " << cutBy;
+        EXPECT_TRUE(surface_bytes(s) == part.surface) << "cut by " << cutBy;
+    }
+    // Zeros at the end of the rows cannot show by themselves that the file
+    // holds them (past its end a Windows view shows zeros too): a whole file
+    // ending in them decodes, the same cut by a byte is refused.
+    Bytes black = full;
+    std::fill(black.end() - 12, black.end(), std::uint8_t{0});
+    const std::string blackWhole = dir.path("black.bmp"), blackCut = dir.path("black-cut.bmp");
+    ASSERT_TRUE(testing_support::write_file(blackWhole, black));
+    ASSERT_TRUE(testing_support::write_file(blackCut, Bytes(black.begin(), black.end() - 1)));
+    EXPECT_EQ(decode(s, blackWhole.c_str()), 0);
+    const ModelResult blackWant =
+        model_decode(black, black.size(), {64, 64, 256, SURFACE_ARGB32}, Bytes(64 * 64 * 4, 0), {});
+    EXPECT_TRUE(surface_bytes(s) == blackWant.surface);
+    EXPECT_EQ(decode(s, blackCut.c_str()), -1);
+    // A header cut short: 20 and 53 bytes, refused by both calls.
+    for (std::size_t n : {std::size_t{20}, std::size_t{53}}) {
+        const std::string tiny = dir.path("tiny" + std::to_string(n) + ".bmp");
+        ASSERT_TRUE(testing_support::write_file(tiny, Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n))));
+        ImageInfo info{};
+        EXPECT_EQ(codec->GetImageInfo(1, tiny.c_str(), &info), -1) << n;
+        EXPECT_EQ(decode(s, tiny.c_str()), -1) << n;
+    }
     EXPECT_EQ(host.outstanding(), 0);
 }
 

@@ -165,7 +165,8 @@ TEST_P(HostileHeaders, AreRefusedWithoutAllocating) {
     ih.bitCount = c.bitCount;
     ih.compression = c.compression;
     ih.clrUsed = c.clrUsed;
-    serve("h.bmp", testing_support::bmp_file(ih.bytes(), testing_support::pattern(c.pixelBytes, 4)));
+    // bfOffBits into the file header, so the rows follow the table the header counts.
+    serve("h.bmp", testing_support::bmp_file(ih.bytes(), testing_support::pattern(c.pixelBytes, 4), 10));
 
     Surface argb(16, 16, SURFACE_ARGB32);
     Surface gray(16, 16, SURFACE_8BIT);

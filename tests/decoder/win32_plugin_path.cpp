@@ -3,6 +3,4 @@
 namespace decoder_test {
 // Tests run beside the plug-in, and the loader looks in the program's folder first.
 std::string plugin_path() { return "bmpdecoder.dll"; }
-// A Windows view is known only to the end of its last page.
-const bool kViewsAreExact = false;
 }  // namespace decoder_test

@@ -33,13 +33,8 @@ std::string sample(const char* name) { return std::string(BMPK_SAMPLES_DIR) + "/
 
 // ---- Decoding the samples, checked against the model -----------------------------
 
-// What the plug-in can see of a mapped file: exactly its bytes on the 64-bit
-// build; on the 32-bit build up to the end of its last page.
-std::size_t visible_length(std::size_t size) {
-    if (!kAbi32) return size;
-    const std::size_t page = refhost::platform::page_size();
-    return (size + page - 1) / page * page;
-}
+// What the plug-in can see of a mapped file: exactly its bytes, on every build.
+std::size_t visible_length(std::size_t size) { return size; }
 
 struct Expected {
     std::string path;

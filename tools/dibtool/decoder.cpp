@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 
+#include "bmp_header.h"
 #include "bmp_layout.h"
 #include "bmp_write.h"
 #include "files.h"
@@ -24,17 +25,23 @@ constexpr std::uint64_t kMaxSurfaceBytes = std::uint64_t{256} << 20;
 constexpr std::size_t kHeaders = fh::kLength + ih::kLength;
 
 // The two headers of a file and its length; `got` counts the bytes read.
+// The fields are read as the plug-in reads them, a core header's included.
 struct FileHead {
     std::uint8_t bytes[kHeaders] = {};
     std::size_t got = 0;
     std::uint64_t length = 0;
     bmp::ByteView view() const { return {bytes, got}; }
+    bmp::HeaderRecord header() const {
+        return bmp::read_header({bytes + fh::kLength, got > fh::kLength ? got - fh::kLength : 0});
+    }
+    // Bytes of the two headers: 26 behind a core header, else 54.
+    std::size_t headers() const { return header().kind == bmp::HeaderKind::Core ? fh::kLength + 12 : kHeaders; }
     std::uint32_t offBits() const { return view().u32(fh::kOffBits); }
-    std::int32_t width() const { return view().i32(fh::kLength + ih::kWidth); }
-    std::int32_t height() const { return view().i32(fh::kLength + ih::kHeight); }
-    std::uint16_t bits() const { return view().u16(fh::kLength + ih::kBitCount); }
-    std::uint32_t compression() const { return view().u32(fh::kLength + ih::kCompression); }
-    std::uint32_t clrUsed() const { return view().u32(fh::kLength + ih::kClrUsed); }
+    std::int32_t width() const { return header().width; }
+    std::int32_t height() const { return header().height; }
+    std::uint16_t bits() const { return header().bitCount; }
+    std::uint32_t compression() const { return header().compression; }
+    std::uint32_t clrUsed() const { return header().clrUsed; }
     std::uint32_t size() const { return view().u32(fh::kLength + ih::kSize); }
 };
 
@@ -63,7 +70,7 @@ std::string n(std::int64_t v) { return std::to_string(v); }
 // (docs/decoder.md): depth, direction, compression, the rectangle, the rows.
 std::string why_no_decode(const std::string& path, Mode mode, const DecodeRequest& req) {
     const FileHead h = read_head(path);
-    if (h.got < kHeaders) return "the file is shorter than its 54 bytes of headers";
+    if (h.got < h.headers()) return "the file is shorter than its " + n(static_cast<std::int64_t>(h.headers())) + " bytes of headers";
     if (h.bits() != 8 && h.bits() != 24)
         return "the decoder reads 8- and 24-bit pictures; this one has " + n(h.bits()) + " bits";
     if (mode == Mode::Gray && h.bits() == 24) return "a 24-bit picture decodes into argb only, not gray";
@@ -125,7 +132,9 @@ std::string why_no_info(const std::string& path) {
     if (!bmp_name(path)) return "the decoder takes only names ending in .bmp";
     const std::string unreadable = toolio::why_unreadable(path);
     if (!unreadable.empty()) return "cannot open it: " + unreadable;
-    if (read_head(path).got < kHeaders) return "the file is shorter than its 54 bytes of headers";
+    const FileHead h = read_head(path);
+    if (h.got < h.headers())
+        return "the file is shorter than its " + n(static_cast<std::int64_t>(h.headers())) + " bytes of headers";
     return "refused";
 }
 
