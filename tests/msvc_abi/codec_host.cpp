@@ -816,18 +816,56 @@ struct Counts {
 
 uint8_t gray(const uint8_t* entry) { return static_cast<uint8_t>((entry[2] + entry[1] + 2 * entry[0]) >> 2); }
 
+// The file's header as the host documentation describes it: a 12-byte core
+// header (16-bit width and height, 3-byte colour entries) or an info header
+// of 40 bytes or more, read by its first 40.
+struct FileHeader {
+    bool ok = false;  // the file holds the two headers
+    bool core = false;
+    int64_t width = 0, height = 0;
+    unsigned bitCount = 0;
+    uint32_t compression = 0;
+    uint64_t tableAt = 0, entrySize = 4, entries = 0;
+};
+
+FileHeader read_header(const uint8_t* file, size_t size) {
+    FileHeader h;
+    if (size < 26) return h;
+    const uint32_t biSize = get32(file + 14);
+    if (biSize == 12) {
+        h.ok = true;
+        h.core = true;
+        h.width = get16(file + 18);
+        h.height = get16(file + 20);
+        h.bitCount = get16(file + 24);
+        h.tableAt = 26;
+        h.entrySize = 3;
+        h.entries = h.bitCount <= 8 ? 1u << h.bitCount : 0;
+        return h;
+    }
+    if (size < 54) return h;
+    h.ok = true;
+    h.width = static_cast<int32_t>(get32(file + 18));
+    h.height = static_cast<int32_t>(get32(file + 22));
+    h.bitCount = get16(file + 28);
+    h.compression = get32(file + 30);
+    const uint64_t clrUsed = get32(file + 46);
+    const uint64_t header = biSize < 40 ? 40 : biSize;
+    // Three masks follow a plain 40-byte header of a bit-field picture.
+    h.tableAt = 14 + header + (header == 40 && h.compression == 3 ? 12 : 0);
+    h.entries = clrUsed ? clrUsed : (h.bitCount <= 8 ? 1u << h.bitCount : 0);
+    return h;
+}
+
 // Applies the decode to `out` (the surface as it was) and returns the result it must give.
 int expected_decode(const uint8_t* file, size_t size, int32_t sw, int32_t sh, int32_t pitch, uint32_t format,
                     const DecodeRequest& req, uint8_t* out) {
-    if (size < 54 || !(format & 0x10010)) return -1;
+    const FileHeader head = read_header(file, size);
+    if (!head.ok || !(format & 0x10010)) return -1;
     const uint64_t offBits = get32(file + 10);
-    const uint32_t biSize = get32(file + 14);
-    const int64_t W = static_cast<int32_t>(get32(file + 18));
-    const int64_t H = static_cast<int32_t>(get32(file + 22));
-    const unsigned bc = get16(file + 28);
-    const uint32_t comp = get32(file + 30);
-    const uint64_t clrUsed = get32(file + 46);
-    if (comp != 0 && comp != 3) return -1;
+    const int64_t W = head.width, H = head.height;
+    const unsigned bc = head.bitCount;
+    if (head.compression != 0 && head.compression != 3) return -1;
     int64_t w = req.width ? req.width : W, h = req.height ? req.height : H;
     int64_t dx = req.destX, dy = req.destY, sx = req.srcX, sy = req.srcY;
     if (dx < 0) w += dx, sx -= dx, dx = 0;
@@ -835,17 +873,26 @@ int expected_decode(const uint8_t* file, size_t size, int32_t sw, int32_t sh, in
     if (w <= 0 || h <= 0 || sx < 0 || sy < 0 || dx + w > sw || dy + h > sh || sx + w > W || sy + h > H) return -1;
     if (format != SURFACE_ARGB32 && format != SURFACE_8BIT) return -1;
     if (!(bc == 8 || (bc == 24 && format == SURFACE_ARGB32))) return -1;
-    const uint64_t entries = clrUsed ? clrUsed : (bc <= 8 ? 1u << bc : 0);
     const uint64_t bpp = bc / 8;
     const uint64_t stride = (static_cast<uint64_t>(W) * bpp + 3) & ~uint64_t{3};
     // The highest byte read: the end of the rectangle in its top picture row.
     const auto fits = [&](uint64_t rows) {
         return rows + static_cast<uint64_t>(H - 1 - sy) * stride + static_cast<uint64_t>(sx + w) * bpp <= size;
     };
-    const uint64_t header = biSize < 40 ? 40 : biSize;
-    const uint64_t table = 14 + header + (header == 40 && comp == 3 ? 12 : 0);
-    uint64_t rows = 54 + (comp ? 12 : 0) + 4 * entries;
-    if (offBits >= table + 4 * entries && fits(offBits)) rows = offBits;
+    // Rows at bfOffBits past the table when they fit there; inside the table
+    // (which ends there) always; before it, where a 40-byte header's table
+    // would end (a core header's own table).
+    const uint64_t table = head.tableAt;
+    const uint64_t tableEnd = table + head.entrySize * head.entries;
+    const uint64_t fallback = head.core ? tableEnd : 54 + (head.compression ? 12 : 0) + 4 * head.entries;
+    uint64_t rows = fallback;
+    uint64_t tableHeld = ~uint64_t{0};
+    if (offBits >= tableEnd) {
+        if (fits(offBits)) rows = offBits;
+    } else if (offBits >= table) {
+        rows = offBits;
+        tableHeld = (offBits - table) / head.entrySize * head.entrySize;
+    }
     if (!fits(rows)) return -1;
     const int64_t step = format == SURFACE_ARGB32 ? 4 * (pitch >> 2) : pitch;
     for (int64_t y = 0; y < h; ++y) {
@@ -859,9 +906,10 @@ int expected_decode(const uint8_t* file, size_t size, int32_t sw, int32_t sh, in
                 dst[4 * x + 3] = 0xFF;
                 continue;
             }
-            // An index the file does not hold reads as black.
-            const uint64_t at = table + 4 * uint64_t{src[x]};
-            const uint8_t g = at + 4 <= size ? gray(file + at) : 0;
+            // An index the file does not hold, or past bfOffBits inside the table, reads as black.
+            const uint64_t inTable = head.entrySize * uint64_t{src[x]};
+            const uint64_t at = table + inTable;
+            const uint8_t g = inTable < tableHeld && at + head.entrySize <= size ? gray(file + at) : 0;
             if (format == SURFACE_ARGB32)
                 dst[4 * x + 3] = g;
             else
@@ -923,8 +971,8 @@ void decode_case(_ICodec* codec, const char* name, const FileBytes& file, int32_
 // at the surface's origin and moved in, clipped at a negative destination,
 // and the overhangs that are refused.
 void decode_file(_ICodec* codec, const char* name, const FileBytes& file, bool fullSet) {
-    const int64_t W = file.size >= 54 ? static_cast<int32_t>(get32(file.bytes + 18)) : 0;
-    const int64_t H = file.size >= 54 ? static_cast<int32_t>(get32(file.bytes + 22)) : 0;
+    const FileHeader head = read_header(file.bytes, file.size);
+    const int64_t W = head.width, H = head.height;
     const int64_t absH = H < 0 ? -H : H;
     const bool sane = W > 0 && absH > 0 && W <= (1 << 14) && absH <= (1 << 17) && W * absH <= (1 << 22);
     const int32_t pw = sane ? static_cast<int32_t>(W) : 8, ph = sane ? static_cast<int32_t>(absH) : 8;
@@ -970,11 +1018,10 @@ void info_file(_ICodec* codec, const char* name, const FileBytes& file) {
     const int rc = get_image_info(codec, 1, name, &info);
     ++g_counts.infos;
     char text[300];
-    if (file.size >= 54) {
-        const bool same = rc == 0 && info.kind == KIND_IMAGE &&
-                          info.width == static_cast<int32_t>(get32(file.bytes + 18)) &&
-                          info.height == static_cast<int32_t>(get32(file.bytes + 22)) &&
-                          info.bitCount == get16(file.bytes + 28);
+    const FileHeader head = read_header(file.bytes, file.size);
+    if (head.ok) {
+        const bool same = rc == 0 && info.kind == KIND_IMAGE && info.width == static_cast<int32_t>(head.width) &&
+                          info.height == static_cast<int32_t>(head.height) && info.bitCount == head.bitCount;
         if (!same) {
             snprintf(text, sizeof text, "%s: result %d, kind %#x %dx%d %u bits", name, rc, info.kind, info.width,
                      info.height, info.bitCount);
@@ -1280,7 +1327,7 @@ int main(int argc, char** argv) {
         ++g_counts.files;
         info_file(codec, files.items[i], file);
         // The depths the plug-in decodes get every rectangle; the others one refused whole picture.
-        const unsigned bc = file.size >= 54 ? get16(file.bytes + 28) : 0;
+        const unsigned bc = read_header(file.bytes, file.size).bitCount;
         const bool decodable = bc == 8 || bc == 24;
         decode_file(codec, files.items[i], file, decodable);
         g_counts.decodable += decodable;
