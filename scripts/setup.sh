@@ -6,9 +6,10 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 # g++-multilib: the 32-bit (i686) build with its sanitizer runtimes.
 # wine64 and the x86-64 MinGW compilers: the 64-bit Windows build.
 # pkgconf and dpkg-dev: the consumer test by pkg-config, and the .deb package.
+# libstb-dev: the PNG writer and reader of dibtool (header-only, so every build has it).
 for p in g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
          g++-multilib g++-mingw-w64-i686 wine wine32:i386 binutils-mingw-w64-i686 python3 \
-         g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 pkgconf dpkg-dev; do
+         g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 pkgconf dpkg-dev libstb-dev; do
   have "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
