@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -391,11 +392,23 @@ std::string save_kept(CDib& original, CDib& again, std::string* note) {
     const std::size_t la = DibSize(a), lb = DibSize(b);
     const std::size_t keep = std::min<std::size_t>(la, original.GetBILength());
     if (lb < keep || std::memcmp(a, b, keep) != 0) return "the saved copy's header or colour table differs";
-    if (lb > la) *note = " (header block " + u(la) + " -> " + u(lb) + " B: colour table padded)";
+    if (lb > la) *note = " (header block " + u(la) + " -> " + u(lb) + " B: colour table or masks filled)";
     if (lb < la) *note = " (header block " + u(la) + " -> " + u(lb) + " B: bytes after the colour table dropped)";
+    // The save writes the pixels the header describes to a reader (every
+    // row, at any depth and direction; biSizeImage for RLE), at most what
+    // the bits block holds.
     const std::size_t pa = DibSize(original.GetBits()), pb = DibSize(again.GetBits());
-    if (pa != pb || (pa && std::memcmp(original.GetBits(), again.GetBits(), pa) != 0))
-        return "the saved copy's pixels differ (" + u(pa) + " bytes, the copy has " + u(pb) + ")";
+    HeaderFacts h;
+    std::string why;
+    const std::int64_t size = read_header({a, la}, &h, &why) && h.pixelBytes() <= INT32_MAX
+                                  ? static_cast<std::int64_t>(h.pixelBytes())
+                                  : -1;
+    const bool known = size >= 0 && size <= INT32_MAX;
+    const std::size_t want = known ? std::min<std::size_t>(pa, static_cast<std::size_t>(size)) : std::min(pa, pb);
+    if (pb != want || (pb && std::memcmp(original.GetBits(), again.GetBits(), pb) != 0))
+        return "the saved copy's pixels differ (" + u(pa) + " bytes, " + u(want) + " to keep, the copy has " + u(pb) + ")";
+    if (pb < pa)
+        *note += " (" + u(pa - pb) + " bytes after the pixels dropped)";
     return {};
 }
 
