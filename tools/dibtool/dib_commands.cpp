@@ -161,11 +161,14 @@ int paste_command(const Args& args) {
     };
     for (const auto* f : {&s, &d}) {
         const std::string& name = f == &s ? srcName : dstName;
+        if (f->bitCount != 1 && f->bitCount != 2 && f->bitCount != 4 && f->bitCount != 8 && f->bitCount != 16 &&
+            f->bitCount != 24 && f->bitCount != 32)
+            return refuse(name, "pixels of " + std::to_string(f->bitCount) + " bits are none paste copies");
         if (f->compression != 0 && f->compression != 3)
             return refuse(name, "its pixels are compressed (" + f->compressionName() + ")");
         if (f->width <= 0 || f->rows() == 0) return refuse(name, "a picture of " + std::to_string(f->width) + " x " + std::to_string(f->height) + " has no pixels");
         const std::uint64_t held = DibSize(f == &s ? src.GetBits() : dst.GetBits());
-        if (f->stride() * f->rows() > held)
+        if (f->pixelBytes() > held)
             return refuse(name, "the file holds " + std::to_string(held) + " bytes of pixels, fewer than the " +
                                     std::to_string(f->rows()) + " rows of " + std::to_string(f->stride()) +
                                     " bytes its header describes");

@@ -30,7 +30,12 @@ struct HeaderFacts {
     std::uint64_t rows() const { return height < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(height) : static_cast<std::uint64_t>(height); }
     std::uint64_t stride() const { return bmp::row_stride(width > 0 ? static_cast<std::uint64_t>(width) : 0, bitCount); }
     // Bytes of pixels the header describes: every row, or biSizeImage when run-length coded.
-    std::uint64_t pixelBytes() const { return bmp::is_rle(compression) ? sizeImage : stride() * rows(); }
+    // Saturates rather than wraps on hostile sizes.
+    std::uint64_t pixelBytes() const {
+        if (bmp::is_rle(compression)) return sizeImage;
+        const std::uint64_t s = stride(), r = rows();
+        return r && s > UINT64_MAX / r ? UINT64_MAX : s * r;
+    }
     // "core (12)", "info (40)", "v2 (52)", "v3 (56)", "v4 (108)", "v5 (124)", "unknown (N)"
     std::string version() const;
     // "rgb", "rle8", "rle4", "bitfields", "jpeg", "png", "alphabitfields", "cmyk", ..., or the number
