@@ -193,7 +193,10 @@ bool picture_dib(const Picture& p, unsigned char** header, unsigned char** bits)
     const unsigned depth = p.channels == Channels::Gray ? 8 : p.channels == Channels::Rgb ? 24 : 32;
     const std::uint64_t stride = bmp::row_stride(static_cast<std::uint64_t>(p.width), depth);
     const std::uint64_t bytes = stride * static_cast<std::uint64_t>(p.height);
-    const std::uint64_t headerBytes = ih::kLength + (depth == 8 ? 1024 : 0);
+    // 32 bits carry alpha: a 108-byte header with bit fields says where,
+    // which every reader of the format (GDI included) understands.
+    constexpr std::uint64_t kV4 = 108;
+    const std::uint64_t headerBytes = depth == 32 ? kV4 : ih::kLength + (depth == 8 ? 1024 : 0);
     if (bytes > bmp::kMaxImageBytes) return false;
     unsigned char* hb = DibAlloc(static_cast<DWORD>(headerBytes));
     unsigned char* bb = DibAlloc(static_cast<DWORD>(bytes));
@@ -204,7 +207,13 @@ bool picture_dib(const Picture& p, unsigned char** header, unsigned char** bits)
     }
     std::memset(hb, 0, static_cast<std::size_t>(headerBytes));
     std::memset(bb, 0, static_cast<std::size_t>(bytes));
-    bmp::store_u32(hb + ih::kSize, ih::kLength);
+    bmp::store_u32(hb + ih::kSize, static_cast<std::uint32_t>(depth == 32 ? kV4 : ih::kLength));
+    if (depth == 32) {
+        bmp::store_u32(hb + ih::kCompression, static_cast<std::uint32_t>(bmp::Compression::BitFields));
+        const std::uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+        for (unsigned i = 0; i < 4; ++i) bmp::store_u32(hb + ih::kMasks + 4 * i, masks[i]);
+        bmp::store_u32(hb + ih::kMasks + 16, 0x73524742u);  // 'sRGB'
+    }
     bmp::store_u32(hb + ih::kWidth, static_cast<std::uint32_t>(p.width));
     bmp::store_u32(hb + ih::kHeight, static_cast<std::uint32_t>(p.height));
     bmp::store_u16(hb + ih::kPlanes, 1);

@@ -38,7 +38,8 @@ bool decode_png(const std::vector<std::uint8_t>& file, Picture* out, std::string
 bool is_png(const std::vector<std::uint8_t>& file);
 
 // A DIB for CDib: 8-bit with a gray ramp, 24-bit, or 32-bit with alpha in
-// the fourth byte; bottom-up, blocks from DibAlloc. False when no memory.
+// the fourth byte (a 108-byte header with bit fields, alpha mask included);
+// bottom-up, blocks from DibAlloc. False when no memory or above 2 GiB.
 bool picture_dib(const Picture& p, unsigned char** header, unsigned char** bits);
 
 }  // namespace dibtool
