@@ -55,9 +55,10 @@ const std::vector<Command>& commands() {
          "gets the pixels as PNG instead. The saved .bmp holds the same header fields\n"
          "and pixels, but its bytes can differ from IN's: the save writes the colour\n"
          "table as long as the depth allows (2^n entries, where the file may hold\n"
-         "fewer), drops bytes between the colour table and the pixels, and writes\n"
-         "bfOffBits and bfSize for what it wrote. A file cut short is copied as\n"
-         "short as it is, with a warning. IN may be a PNG (converted, see paint).\n",
+         "fewer), drops bytes between the colour table and the pixels and after the\n"
+         "pixels the header describes, and writes bfOffBits and bfSize for what it\n"
+         "wrote. A file cut short is copied as short as it is, with a warning. IN\n"
+         "may be a PNG (converted, see paint).\n",
          {"dibtool copy photo.bmp copy.bmp", "dibtool copy photo.bmp photo.png", "cat photo.bmp | dibtool copy - out.bmp"},
          dibtool::copy_command, {}, {}},
         {"crop", "crop IN OUT RECT",
