@@ -99,11 +99,15 @@ bool read_header(bmp::ByteView b, HeaderFacts* f, std::string* why) {
     return true;
 }
 
-FileFacts file_facts(bmp::ByteView file, std::uint64_t length, const HeaderFacts& h) {
+FileFacts file_facts(bmp::ByteView file, std::uint64_t length, HeaderFacts& h) {
     FileFacts r;
     r.length = length;
     r.fileSize = file.u32(fh::kSize);
     r.offBits = file.u32(fh::kOffBits);
+    const std::uint64_t blockEnd = r.offBits < length ? r.offBits : length;
+    const std::uint64_t tableStart = fh::kLength + h.tableOffset;
+    const std::uint64_t room = blockEnd > tableStart ? (blockEnd - tableStart) / h.entryBytes : 0;
+    h.entriesStored = room < h.entriesUsed ? room : h.entriesUsed;
     const std::uint64_t tableEnd = fh::kLength + h.tableOffset + h.entriesUsed * h.entryBytes;
     r.gap = r.offBits > tableEnd ? r.offBits - tableEnd : 0;
     r.pixelBytesHeld = length > r.offBits ? length - r.offBits : 0;

@@ -57,7 +57,9 @@ struct FileFacts {
     bool truncated = false;        // fewer pixel bytes than the header describes
 };
 // From the file's first bytes (file header, header block) and its length.
-FileFacts file_facts(bmp::ByteView file, std::uint64_t length, const HeaderFacts& h);
+// Also settles h.entriesStored by what lies before bfOffBits in the file,
+// when only the file's first bytes were read.
+FileFacts file_facts(bmp::ByteView file, std::uint64_t length, HeaderFacts& h);
 
 // A 40-byte header block with 4-byte colour entries that says what a core
 // header block says, as long as CDib's GetBILength counts. False when `core`
