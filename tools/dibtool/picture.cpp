@@ -176,7 +176,13 @@ bool decode_png(const std::vector<std::uint8_t>& file, Picture* out, std::string
     const char* reason = "";
     std::uint8_t* px = stb::read_png(file.data(), file.size(), &w, &h, &n, &reason);
     if (!px) {
-        *why = std::string("not a PNG file this tool reads: ") + reason;
+        // The reader's short codes, in words where they are common.
+        const std::string code = reason;
+        const std::string words = code == "outofdata"   ? "the file ends before its picture does"
+                                  : code == "too large" ? "larger than 16384 pixels a side"
+                                  : code == "outofmem"  ? "no memory for its picture"
+                                                        : "damaged (" + code + ")";
+        *why = "not a PNG file this tool reads: " + words;
         return false;
     }
     std::unique_ptr<std::uint8_t, void (*)(std::uint8_t*)> hold(px, stb::free_png);
