@@ -12,6 +12,10 @@ namespace dibtool {
 
 namespace {
 
+std::uint32_t load_u32_be(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
 // A mask's value scaled to 8 bits, the top bits repeated into the low ones.
 struct Field {
     unsigned shift = 0, width = 0;
@@ -171,6 +175,19 @@ bool decode_png(const std::vector<std::uint8_t>& file, Picture* out, std::string
     if (!is_png(file)) {
         *why = "not a PNG file (no PNG signature)";
         return false;
+    }
+    // Deflate packs at most 1032 bytes into one: a picture whose rows need
+    // more than that many times the file cannot be in it, and is refused
+    // before the reader allocates for it.
+    if (file.size() >= 33 && std::memcmp(&file[12], "IHDR", 4) == 0) {
+        const std::uint64_t w = load_u32_be(&file[16]), h = load_u32_be(&file[20]);
+        const unsigned depth = file[24], type = file[25];
+        const unsigned samples = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+        const std::uint64_t row = (w * samples * depth + 7) / 8 + 1;
+        if (w && h && w <= 16384 && h <= 16384 && row * h > 1032 * std::uint64_t{file.size()} + 1024) {
+            *why = "not a PNG file this tool reads: the file ends before its picture does";
+            return false;
+        }
     }
     int w = 0, h = 0, n = 0;
     const char* reason = "";
