@@ -189,9 +189,37 @@ bool decode_png(const std::vector<std::uint8_t>& file, Picture* out, std::string
             return false;
         }
     }
+    // The chunks, walked before the reader sees them. An IDAT chunk of
+    // length 0 is legal and holds nothing, but the reader would copy its
+    // nothing through a null pointer: such chunks are left out.
+    std::vector<std::uint8_t> cleaned;
+    const std::vector<std::uint8_t>* input = &file;
+    std::size_t kept = 0;  // bytes of `file` up to here are in `cleaned`
+    bool dropped = false;
+    const auto from = [&](std::size_t k) { return file.begin() + static_cast<std::ptrdiff_t>(k); };
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::uint64_t length = load_u32_be(&file[at]);
+        // A chunk longer than the rest of the file: cut short. The reader
+        // would first allocate what the chunk claims (up to 2 GiB).
+        if (length > file.size() - at - 12) {
+            *why = "not a PNG file this tool reads: the file ends before its picture does";
+            return false;
+        }
+        if (std::memcmp(&file[at + 4], "IEND", 4) == 0) break;
+        if (length == 0 && std::memcmp(&file[at + 4], "IDAT", 4) == 0) {
+            cleaned.insert(cleaned.end(), from(kept), from(at));
+            kept = at + 12;
+            dropped = true;
+        }
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    if (dropped) {
+        cleaned.insert(cleaned.end(), from(kept), file.end());
+        input = &cleaned;
+    }
     int w = 0, h = 0, n = 0;
     const char* reason = "";
-    std::uint8_t* px = stb::read_png(file.data(), file.size(), &w, &h, &n, &reason);
+    std::uint8_t* px = stb::read_png(input->data(), input->size(), &w, &h, &n, &reason);
     if (!px) {
         // The reader's short codes, in words where they are common.
         const std::string code = reason;
