@@ -197,7 +197,8 @@ bool decode_png(const std::vector<std::uint8_t>& file, Picture* out, std::string
     std::size_t kept = 0;  // bytes of `file` up to here are in `cleaned`
     bool dropped = false;
     const auto from = [&](std::size_t k) { return file.begin() + static_cast<std::ptrdiff_t>(k); };
-    for (std::size_t at = 8; at + 12 <= file.size();) {
+    std::size_t at = 8;
+    for (; at + 12 <= file.size();) {
         const std::uint64_t length = load_u32_be(&file[at]);
         // A chunk longer than the rest of the file: cut short. The reader
         // would first allocate what the chunk claims (up to 2 GiB).
@@ -205,13 +206,22 @@ bool decode_png(const std::vector<std::uint8_t>& file, Picture* out, std::string
             *why = "not a PNG file this tool reads: the file ends before its picture does";
             return false;
         }
-        if (std::memcmp(&file[at + 4], "IEND", 4) == 0) break;
+        if (std::memcmp(&file[at + 4], "IEND", 4) == 0) {
+            at = file.size();
+            break;
+        }
         if (length == 0 && std::memcmp(&file[at + 4], "IDAT", 4) == 0) {
             cleaned.insert(cleaned.end(), from(kept), from(at));
             kept = at + 12;
             dropped = true;
         }
         at += 12 + static_cast<std::size_t>(length);
+    }
+    // A piece of a chunk at the end: the reader would take whatever it
+    // finds there for a length and skip that far.
+    if (at != file.size()) {
+        *why = "not a PNG file this tool reads: the file ends before its picture does";
+        return false;
     }
     if (dropped) {
         cleaned.insert(cleaned.end(), from(kept), file.end());
