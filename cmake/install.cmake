@@ -7,7 +7,9 @@
 #   bin/                   dibtool (Linux: a link); DIB.dll, bmpdecoder.dll and the MinGW runtime DLLs (Windows)
 #   lib/.../cmake/bmpkit   find_package(bmpkit CONFIG)
 #   lib/.../pkgconfig      bmpkit-dib.pc (Linux)
-#   share/doc/bmpkit       README.md and the documents for callers and hosts
+#   share/doc/bmpkit       README.md and the documents for callers and hosts (and dibtool.md)
+#   share/man/man1         dibtool.1 (Linux)
+#   share/bash-completion  completions/dibtool (Linux)
 include(CMakePackageConfigHelpers)
 
 set(BMPK_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/bmpkit)
@@ -75,6 +77,14 @@ elseif(TARGET dibtool)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install-links/dibtool DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# dibtool's man page and bash completion, made from its command table
+# (tools/dibtool/CMakeLists.txt), where a man page and bash are at home.
+if(TARGET dibtool_docs)
+  install(FILES ${BMPK_DIBTOOL_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${BMPK_DIBTOOL_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME dibtool)
+endif()
+
 # DIB.dll needs the shared MinGW runtime beside it (see the top CMakeLists.txt).
 if(WIN32)
   install(FILES ${_rt_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -110,7 +120,7 @@ if(NOT WIN32)
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/docs/host.md
-              ${PROJECT_SOURCE_DIR}/docs/decoder.md
+              ${PROJECT_SOURCE_DIR}/docs/decoder.md ${PROJECT_SOURCE_DIR}/docs/dibtool.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(WIN32)
   # In the archive's top folder, where whoever unpacks it sees it first.

@@ -17,7 +17,10 @@ flock -o "$WINEPREFIX.lock" sh -c '
     wineboot </dev/null >/dev/null 2>&1
   fi' || true
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX"); : >"$tmp/out"; : >"$tmp/err"
-wine "$@" >"$tmp/out" 2>"$tmp/err" </dev/null &
+# Standard input only when asked for (WINE_RUN_STDIN=1: a test that pipes a
+# picture in); otherwise nothing, so no helper waits on it.
+if [ -n "${WINE_RUN_STDIN:-}" ]; then exec 3<&0; else exec 3</dev/null; fi
+wine "$@" >"$tmp/out" 2>"$tmp/err" <&3 3<&- &
 pid=$!
 trap 'kill $pid 2>/dev/null' HUP INT TERM
 tail -s 0.05 -n +1 --pid=$pid -f "$tmp/err" >&2 &

@@ -8,9 +8,10 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 # pkgconf and dpkg-dev: the consumer test by pkg-config, and the .deb package.
 # lld and llvm: lld-link, llvm-dlltool, llvm-ar for the builds in the platform
 # compiler's C++ ABI (clang with a *-pc-windows-msvc target).
+# libstb-dev: the PNG writer and reader of dibtool (header-only, so every build has it).
 for p in g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
          g++-multilib g++-mingw-w64-i686 wine wine32:i386 binutils-mingw-w64-i686 python3 \
-         g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 pkgconf dpkg-dev lld llvm; do
+         g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 pkgconf dpkg-dev lld llvm libstb-dev; do
   have "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -31,7 +31,8 @@ arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for f in /usr/bin/dibtool /usr/lib/"$arch"/bmpkit/dibtool /usr/lib/"$arch"/libDIB.so /usr/lib/"$arch"/libdibtrace.so \
          /usr/lib/"$arch"/bmpkit/bmpdecoder.so /usr/include/bmpkit/Dibdll.h \
          /usr/lib/"$arch"/cmake/bmpkit/bmpkitConfig.cmake /usr/lib/"$arch"/pkgconfig/bmpkit-dib.pc \
-         /usr/share/doc/bmpkit/api.md; do
+         /usr/share/doc/bmpkit/api.md /usr/share/man/man1/dibtool.1 \
+         /usr/share/bash-completion/completions/dibtool; do
   [ -e "$f" ] || { echo "test-deb: $f is missing" >&2; exit 1; }
 done
 # The tool from the package, on the system's loader path alone.

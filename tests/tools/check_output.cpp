@@ -6,8 +6,14 @@
 //   check_output pixels A B [X Y [SCALE]]
 //       every pixel of B has the colour of A's pixel (X + x / SCALE, Y + y / SCALE),
 //       picture coordinates from the top; the alpha byte is not compared.
+//   check_output png PNG B [X Y]
+//       PNG, read by the PNG library's own decoder, has B's colours from
+//       (X, Y) on, as pixels does; alpha is compared where PNG has it and B
+//       is a 32-bit file.
 //   check_output cut IN OUT BYTES
 //       writes IN's first BYTES bytes to OUT (a file cut short, for refusals).
+//   check_output patch IN OUT OFFSET VALUE
+//       writes IN to OUT with the 32-bit field at OFFSET set to VALUE.
 //
 // Exit status 0 when the check holds, 1 with the first difference otherwise.
 #include <algorithm>
@@ -19,6 +25,7 @@
 
 #include "bmp_builder.h"
 #include "decode_model.h"
+#include "stb_bridge.h"
 
 namespace {
 
@@ -105,6 +112,57 @@ int check_pixels(const std::string& a, const std::string& b, std::int64_t ax, st
     return 0;
 }
 
+// A PNG as the library that writes them reads it back.
+bool read_png_picture(const std::string& path, Picture* p, std::vector<int>* alpha, std::string* why) {
+    const Bytes f = testing_support::read_file(path);
+    int w = 0, h = 0, n = 0;
+    const char* reason = "";
+    std::uint8_t* px = dibtool::stb::read_png(f.data(), f.size(), &w, &h, &n, &reason);
+    if (!px) {
+        *why = path + ": not read as PNG: " + reason;
+        return false;
+    }
+    p->width = w;
+    p->height = h;
+    p->rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    alpha->assign(p->rgb.size(), -1);
+    for (std::size_t i = 0; i < p->rgb.size(); ++i) {
+        const std::uint8_t* q = px + 4 * i;
+        p->rgb[i] = rgb(q[0], q[1], q[2]);
+        if (n == 2 || n == 4) (*alpha)[i] = q[3];
+    }
+    dibtool::stb::free_png(px);
+    return true;
+}
+
+int check_png(const std::string& png, const std::string& b, std::int64_t ox, std::int64_t oy) {
+    Picture pp, pb;
+    std::vector<int> alpha;
+    std::string why;
+    if (!read_png_picture(png, &pp, &alpha, &why) || !read_picture(b, &pb, &why)) return fail(why);
+    const Bytes bf = testing_support::read_file(b);
+    const bool b32 = get16(&bf[28]) == 32;
+    const std::uint32_t off = get32(&bf[10]);
+    const auto bh = static_cast<std::int32_t>(get32(&bf[22]));
+    for (std::int64_t y = 0; y < pp.height; ++y)
+        for (std::int64_t x = 0; x < pp.width; ++x) {
+            const std::int64_t sx = ox + x, sy = oy + y;
+            if (sx < 0 || sy < 0 || sx >= pb.width || sy >= pb.height)
+                return fail(png + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") maps outside " + b);
+            bool same = pp.at(x, y) == pb.at(sx, sy);
+            const int a = alpha[static_cast<std::size_t>(y * pp.width + x)];
+            if (same && a >= 0 && b32) {
+                const std::int64_t row = bh < 0 ? sy : pb.height - 1 - sy;
+                same = bf[static_cast<std::size_t>(off + row * pb.width * 4 + sx * 4 + 3)] == a;
+            }
+            if (!same)
+                return fail(png + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs from " + b);
+        }
+    std::printf("%s: %lld x %lld pixels as in %s\n", png.c_str(), static_cast<long long>(pp.width),
+                static_cast<long long>(pp.height), b.c_str());
+    return 0;
+}
+
 int check_decoded(const std::string& in, const std::string& out, bool gray, const DecodeRequest& req) {
     const Bytes src = testing_support::read_file(in), dst = testing_support::read_file(out);
     if (src.size() < 54) return fail(in + ": no .bmp file");
@@ -157,14 +215,26 @@ int main(int argc, char** argv) {
     }
     if (mode == "pixels" && (argc == 4 || argc == 6 || argc == 7))
         return check_pixels(argv[2], argv[3], argc > 4 ? num(4) : 0, argc > 4 ? num(5) : 0, argc > 6 ? num(6) : 1);
+    if (mode == "png" && (argc == 4 || argc == 6))
+        return check_png(argv[2], argv[3], argc > 4 ? num(4) : 0, argc > 4 ? num(5) : 0);
     if (mode == "cut" && argc == 5) {
         Bytes b = testing_support::read_file(argv[2]);
         b.resize(std::min<std::size_t>(b.size(), static_cast<std::size_t>(num(4))));
         return testing_support::write_file(argv[3], b) ? 0 : fail(std::string(argv[3]) + ": not written");
     }
+    if (mode == "patch" && argc == 6) {
+        Bytes b = testing_support::read_file(argv[2]);
+        const auto at = static_cast<std::size_t>(num(4));
+        if (at + 4 > b.size()) return fail(std::string(argv[2]) + ": too short to patch");
+        const auto v = static_cast<std::uint32_t>(num(5));
+        for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        return testing_support::write_file(argv[3], b) ? 0 : fail(std::string(argv[3]) + ": not written");
+    }
     std::fputs("usage: check_output decoded IN OUT argb|gray [DESTX DESTY WIDTH HEIGHT SRCX SRCY]\n"
                "       check_output pixels A B [X Y [SCALE]]\n"
-               "       check_output cut IN OUT BYTES\n",
+               "       check_output png PNG B [X Y]\n"
+               "       check_output cut IN OUT BYTES\n"
+               "       check_output patch IN OUT OFFSET VALUE\n",
                stderr);
     return 2;
 }

@@ -17,13 +17,17 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A subcommand's arguments: operands in order, and options (--name, or
-// --name VALUE for those listed as taking a value) anywhere among them.
-// --help and -h are always known. Unknown options are usage errors.
+// A subcommand's arguments: operands in order, and options anywhere among
+// them: flags (--name), valued options (--name VALUE or --name=VALUE). -h,
+// --help, -q, --quiet, -v, --verbose are known to every command; "--" ends
+// the options and "-" is an operand (standard input or output). Unknown
+// options are usage errors.
 class Args {
 public:
     Args(int argc, char** argv, std::initializer_list<const char*> flags,
          std::initializer_list<const char*> valued);
+    Args(const std::vector<std::string>& argv, const std::vector<std::string>& flags,
+         const std::vector<std::string>& valued);
     bool help() const { return m_help; }
     bool has(const std::string& name) const;
     // The value of a valued option, or null when it is not given.
@@ -40,9 +44,13 @@ private:
 
 // A whole number in 32 bits; `what` names it in the usage error.
 std::int32_t parse_int(const std::string& text, const std::string& what);
-// "LEFT,TOP,RIGHT,BOTTOM".
+// A rectangle counted from the picture's top-left corner, right and bottom
+// exclusive: "WxH+X+Y" (X and Y may be negative: WxH-X-Y; "WxH" is at 0,0)
+// or "LEFT,TOP,RIGHT,BOTTOM".
 RECT parse_rect(const std::string& text, const std::string& what);
-// "A,B" (a point or a size).
+// "A,B" (a point or a size); a size also as "AxB".
 void parse_pair(const std::string& text, const std::string& what, std::int32_t* a, std::int32_t* b);
+// "L,T,R,B" of a rectangle, for messages.
+std::string rect_text(const RECT& r);
 
 }  // namespace dibtool

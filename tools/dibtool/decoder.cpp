@@ -11,6 +11,9 @@
 #include "bmp_layout.h"
 #include "bmp_write.h"
 #include "files.h"
+#include "inout.h"
+#include "pipes.h"
+#include "report.h"
 #include "program_dir.h"
 
 namespace dibtool {
@@ -103,22 +106,25 @@ std::string why_no_decode(const std::string& path, Mode mode, const DecodeReques
 
 const char* mode_name(Mode m) { return m == Mode::Argb ? "argb" : "gray"; }
 
-bool Decoder::start(std::uint32_t waitMs) {
+bool Decoder::start(std::uint32_t waitMs, bool optional) {
     const std::string path = toolio::program_dir() + "/" + refhost::plugin_file_name();
+    const auto say = [&](const std::string& what) {
+        if (optional)
+            warning_line("decoder", what);
+        else
+            std::fprintf(stderr, "dibtool: %s\n", what.c_str());
+    };
     if (!toolio::why_unreadable(path).empty()) {
-        std::fprintf(stderr, "dibtool: the decoder plug-in was not found: %s is missing (%s)\n", path.c_str(),
-                     toolio::why_unreadable(path).c_str());
+        say("the decoder plug-in was not found: " + path + " is missing (" + toolio::why_unreadable(path) + ")");
         return false;
     }
     m_host.set_attach_timeout(waitMs);
     const refhost::AttachStatus status = m_host.attach(path);
     if (status == refhost::AttachStatus::Attached) return true;
     if (status == refhost::AttachStatus::Busy)
-        std::fprintf(stderr, "dibtool: %s (waited %lu ms; --wait MS waits longer)\n", refhost::describe(status),
-                     static_cast<unsigned long>(waitMs));
+        say(std::string(refhost::describe(status)) + " (waited " + std::to_string(waitMs) + " ms; --wait MS waits longer)");
     else
-        std::fprintf(stderr, "dibtool: the decoder plug-in %s could not be loaded: %s\n", path.c_str(),
-                     refhost::describe(status));
+        say("the decoder plug-in " + path + " could not be loaded: " + refhost::describe(status));
     return false;
 }
 
@@ -154,10 +160,11 @@ std::string decode_to_file(_ICodec* codec, const std::string& in, const std::str
                              mode == Mode::Gray ? SURFACE_8BIT : SURFACE_ARGB32);
     const int code = codec->DecodeImage(1, surface.image(), in.c_str(), &req);
     if (code != 0) return "not decoded (DecodeImage " + n(code) + "): " + why_no_decode(in, mode, req);
-    std::string why;
     const toolio::PictureRows rows{surface.bits(), surface.pitch(), surface.width(), surface.height(),
                                    mode == Mode::Gray ? 8u : 32u};
-    if (!toolio::write_bmp(out, rows, &why)) return out + ": not written: " + why;
+    // The surface's alpha is the decoder's: kept in a PNG.
+    const std::string why = try_put_rows(rows, true, out);
+    if (!why.empty()) return shown_name(out, true) + ": " + why;
     return {};
 }
 

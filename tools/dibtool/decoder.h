@@ -16,8 +16,8 @@ class Decoder {
 public:
     // Loads the plug-in from the program's folder, waiting at most waitMs for
     // another program's attach. False, after one plain error line, when it
-    // cannot.
-    bool start(std::uint32_t waitMs);
+    // cannot; when `optional`, that line is a warning (-q hides it).
+    bool start(std::uint32_t waitMs, bool optional);
     _ICodec* codec() { return m_host.codec(); }
 
 private:

@@ -124,6 +124,31 @@ std::string why_not_loaded(const std::string& path, LibraryMessage m) {
 
 void install_message_handler() { DibSetMessageHandler(on_message); }
 
+namespace {
+Verbosity g_verbosity = Verbosity::Normal;
+}
+
+void set_verbosity(Verbosity v) { g_verbosity = v; }
+Verbosity verbosity() { return g_verbosity; }
+
+void warning_line(const std::string& file, const std::string& what) {
+    if (g_verbosity == Verbosity::Quiet) return;
+    wipe_progress();
+    std::fprintf(stderr, "dibtool: %s: warning: %s\n", file.c_str(), what.c_str());
+}
+
+void status_line(const std::string& text) {
+    if (g_verbosity == Verbosity::Quiet) return;
+    wipe_progress();
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void verbose_line(const std::string& file, const std::string& what) {
+    if (g_verbosity != Verbosity::Verbose) return;
+    wipe_progress();
+    std::fprintf(stderr, "dibtool: %s: %s\n", file.c_str(), what.c_str());
+}
+
 void error_line(const std::string& file, const std::string& what) {
     wipe_progress();
     std::fprintf(stderr, "dibtool: %s: %s\n", file.c_str(), what.c_str());

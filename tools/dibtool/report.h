@@ -14,8 +14,21 @@ namespace dibtool {
 // the cause itself instead of showing them.
 void install_message_handler();
 
+// How much goes to standard error besides errors: -q (errors only), the
+// default (status lines and warnings), -v (also what the tool chose to do).
+enum class Verbosity { Quiet, Normal, Verbose };
+void set_verbosity(Verbosity v);
+Verbosity verbosity();
+
 // One line on standard error: "dibtool: FILE: what".
 void error_line(const std::string& file, const std::string& what);
+// "dibtool: FILE: warning: what", unless -q.
+void warning_line(const std::string& file, const std::string& what);
+// A status line of a command that wrote a picture: on standard error (its
+// standard output may be the picture), unless -q.
+void status_line(const std::string& text);
+// "dibtool: FILE: what", with -v only.
+void verbose_line(const std::string& file, const std::string& what);
 
 // CDib loads and saves that explain a failure in one error line. A DibFileError
 // is reported as well, never let through.
