@@ -1,7 +1,7 @@
 #include "binding.h"
 
 #include "codec.h"
-#include "convert_variants.h"
+#include "convert.h"
 #include "module_state.h"
 #include "plugin_platform.h"
 

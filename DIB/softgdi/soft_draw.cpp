@@ -173,7 +173,7 @@ enum class KernelFormat { Bgr24, Bgra32, Pal8 };
 bool draw_rows_kernels(const Surface& dst, const Axis& cols, const Axis& rows, const Rows& src, KernelFormat kind,
                        const std::uint32_t* colours) {
     const bmpk::rows::Kernels* k = bmpk::rows::active();
-    if (!k || cols.source.empty()) return false;
+    if (cols.source.empty()) return false;
     if (!cols.identity && std::any_of(cols.source.begin(), cols.source.end(), [](std::int64_t s) { return s < 0; }))
         return false;
     const std::size_t n = cols.source.size();

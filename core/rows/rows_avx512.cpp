@@ -1,29 +1,8 @@
 // AVX-512 kernels (F, BW, VL): 64-byte vectors, and masked loads and stores
 // for the tail of a row, which touch no byte outside the mask.
-#include <immintrin.h>
+#include "simd.h"
 
-#include "row_kernels_impl.h"
-
-namespace bmpk::rows {
-
-namespace {
-
-inline __m128i get16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m512i get64(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
-inline void put(Stores<false>, std::uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-inline void put(Stores<true>, std::uint8_t* p, __m256i v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
-inline void put(Stores<false>, std::uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
-inline void put(Stores<true>, std::uint8_t* p, __m512i v) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v); }
-inline void fence() { _mm_sfence(); }
-
-// The lowest `bytes` bits set (bytes <= 64).
-inline __mmask64 first_bytes(std::size_t bytes) {
-    return bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
-}
-inline __mmask16 first_words(std::size_t count) {
-    return static_cast<__mmask16>(count >= 16 ? 0xFFFFu : (1u << count) - 1);
-}
-constexpr __mmask64 kAlphaBytes = 0x8888888888888888ull;
+namespace bmpk::rows::avx512 {
 
 // ---- 24 -> 32 ---------------------------------------------------------------------
 
@@ -84,7 +63,7 @@ struct ByteTable {
 
 void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table, bool stream) {
     if (n < 16) {
-        tail::lookup8(dst, src, n, table);
+        scalar::lookup8(dst, src, n, table);
         return;
     }
     const ByteTable t(table);
@@ -120,7 +99,7 @@ inline void put_alpha(std::uint8_t* d, __m512i gray, std::size_t count) {
 
 void lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table) {
     if (n < 16) {
-        tail::lookup8_alpha32(dst, src, n, table);
+        scalar::lookup8_alpha32(dst, src, n, table);
         return;
     }
     const ByteTable t(table);
@@ -179,13 +158,9 @@ void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
     run_row(dst, src, n, 3, 2, 32, stream, body, rows, fence);
 }
 
-void gray_table(std::uint8_t* gray, const std::uint8_t* colourTable) { tail::gray_table(gray, colourTable); }
-
-}  // namespace
-
 // ---- kernels the VBMI level shares --------------------------------------------------
 
-void avx512_lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint32_t* table,
+void lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint32_t* table,
                          bool stream) {
     auto body = [table](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
         std::size_t i = 0;
@@ -202,7 +177,7 @@ void avx512_lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t
     run_row(dst, src, n, 4, 1, 64, stream, body, rest, fence);
 }
 
-void avx512_gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* columns, std::size_t n,
+void gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* columns, std::size_t n,
                      bool stream) {
     // Where 16 columns rise within a window of 16 pixels from the first of
     // them (an enlargement), one load of that window and a permute replace the
@@ -236,29 +211,8 @@ void avx512_gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int3
     run_row(dst, reinterpret_cast<const std::uint8_t*>(columns), n, 4, 4, 64, stream, body, rest, fence);
 }
 
-void avx512_copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
-    if (!stream) {
-        std::memcpy(dst, src, n);
-        return;
-    }
-    auto body = [](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        std::size_t i = 0;
-        for (; count - i >= 256; i += 256) {
-            const __m512i a = get64(s + i), b = get64(s + i + 64), c = get64(s + i + 128), e = get64(s + i + 192);
-            put(st, d + i, a);
-            put(st, d + i + 64, b);
-            put(st, d + i + 128, c);
-            put(st, d + i + 192, e);
-        }
-        return i;
-    };
-    auto rest = [](std::uint8_t* d, const std::uint8_t* s, std::size_t count) { std::memcpy(d, s, count); };
-    run_row(dst, src, n, 1, 1, 64, true, body, rest, fence);
+void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
+    copy_with<64>(dst, src, n, stream, get64, [](auto st, std::uint8_t* p, __m512i v) { put(st, p, v); }, fence);
 }
 
-const Kernels kAvx512Kernels = {
-    Variant::Avx512, bgr24_to_bgrx32, lookup8, lookup8_alpha32, avx512_lookup8_to32,
-    rgb565_to_bgr24, avx512_gather32, avx512_copy, gray_table,
-};
-
-}  // namespace bmpk::rows
+}  // namespace bmpk::rows::avx512

@@ -1,27 +1,9 @@
 // AVX-512 VBMI kernels: byte permutes across the whole 64-byte vector, so a
 // 256-entry table is four registers and two lookups.
-#include <immintrin.h>
+#include "simd.h"
 
-#include "row_kernels_impl.h"
+namespace bmpk::rows::avx512vbmi {
 
-namespace bmpk::rows {
-
-namespace {
-
-inline __m512i get64(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
-inline void put(Stores<false>, std::uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-inline void put(Stores<true>, std::uint8_t* p, __m256i v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
-inline void put(Stores<false>, std::uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
-inline void put(Stores<true>, std::uint8_t* p, __m512i v) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v); }
-inline void fence() { _mm_sfence(); }
-
-inline __mmask64 first_bytes(std::size_t bytes) {
-    return bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
-}
-inline __mmask16 first_words(std::size_t count) {
-    return static_cast<__mmask16>(count >= 16 ? 0xFFFFu : (1u << count) - 1);
-}
-constexpr __mmask64 kAlphaBytes = 0x8888888888888888ull;
 constexpr __mmask64 kColourBytes = 0x7777777777777777ull;
 
 // 64 byte indices, built at compile time.
@@ -182,7 +164,7 @@ struct WordTable {
 void lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint32_t* table,
                   bool stream) {
     if (n < 64) {
-        avx512_lookup8_to32(dst, src, n, table, stream);
+        avx512::lookup8_to32(dst, src, n, table, stream);
         return;
     }
     const WordTable t(table);
@@ -245,13 +227,4 @@ void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
     run_row(dst, src, n, 3, 2, 32, stream, body, rest, fence);
 }
 
-void gray_table(std::uint8_t* gray, const std::uint8_t* colourTable) { tail::gray_table(gray, colourTable); }
-
-}  // namespace
-
-const Kernels kAvx512VbmiKernels = {
-    Variant::Avx512Vbmi, bgr24_to_bgrx32, lookup8, lookup8_alpha32, lookup8_to32,
-    rgb565_to_bgr24, avx512_gather32, avx512_copy, gray_table,
-};
-
-}  // namespace bmpk::rows
+}  // namespace bmpk::rows::avx512vbmi
