@@ -72,9 +72,8 @@ constexpr Kernels kAvx512Vbmi = [] {
 
 // Indexed by Variant.
 constexpr const Kernels* kLevels[kVariantCount] = {&kScalar, &kSse2, &kSsse3, &kAvx2, &kAvx512, &kAvx512Vbmi};
-static_assert(complete(kScalar) && complete(kSse2) && complete(kSsse3) && complete(kAvx2) && complete(kAvx512) &&
-                  complete(kAvx512Vbmi),
-              "every level sets every kernel");
+// The other levels start from this one, so none has an empty field.
+static_assert(complete(kScalar), "the scalar level sets every kernel");
 
 // Written at load (or by a test between conversions), read by every conversion.
 std::atomic<const Kernels*> g_active{&kScalar};

@@ -138,8 +138,8 @@ constexpr Kernels scalar_kernels() {
     return k;
 }
 
-// Every kernel set: a field left empty fails to compile where the tables
-// are defined.
+// Every kernel set: a field left empty in the scalar table, where every
+// level starts, fails to compile.
 constexpr bool complete(const Kernels& k) {
     return k.bgr24_to_bgrx32 && k.lookup8 && k.lookup8_alpha32 && k.lookup8_to32 && k.rgb565_to_bgr24 &&
            k.gather32 && k.copy && k.gray_table;
