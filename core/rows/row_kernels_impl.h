@@ -90,6 +90,12 @@ static inline void gather32(std::uint8_t* d, const std::uint8_t* row, const std:
     for (std::size_t i = 0; i < n; ++i) std::memcpy(d + 4 * i, row + 4 * static_cast<std::size_t>(columns[i]), 4);
 }
 
+// gather32 as run_row walks it: the columns are the row it steps through.
+static inline void gather32_columns(std::uint8_t* d, const std::uint8_t* columns, std::size_t n,
+                                    const std::uint8_t* row) {
+    gather32(d, row, reinterpret_cast<const std::int32_t*>(columns), n);
+}
+
 static inline void gray_table(std::uint8_t* gray, const std::uint8_t* t) {
     for (unsigned i = 0; i < 256; ++i) gray[i] = gray_level(t[4 * i + 2], t[4 * i + 1], t[4 * i]);
 }
@@ -182,6 +188,13 @@ inline void run_row(std::uint8_t* d, const std::uint8_t* s, std::size_t n, std::
     }
     const std::size_t done = body(Stores<false>{}, d, s, n);
     rest(d + dBpp * done, s + sBpp * done, n - done);
+}
+
+// The plain loop F for the pixels a vector body leaves (the `rest` of
+// run_row), with the kernel's arguments that follow the count.
+template <auto F, class... Args>
+inline auto plain(Args... args) {
+    return [=](std::uint8_t* d, const std::uint8_t* s, std::size_t count) { F(d, s, count, args...); };
 }
 
 // The copy kernel of a vector level: memcpy for plain stores, and with

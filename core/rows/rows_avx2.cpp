@@ -35,10 +35,7 @@ void bgr24_to_bgrx32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
                              _mm256_castsi256_si128(alpha)));
         return i;
     };
-    auto rest = [a](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        scalar::bgr24_to_bgrx32(d, s, count, a);
-    };
-    run_row(dst, src, n, 4, 3, 32, stream, body, rest, fence);
+    run_row(dst, src, n, 4, 3, 32, stream, body, plain<scalar::bgr24_to_bgrx32>(a), fence);
 }
 
 // ---- 256-entry byte tables (see the SSSE3 kernels for the method) -----------------
@@ -82,10 +79,7 @@ void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const st
         for (; count - i >= 32; i += 32) put(st, d + i, t(get32(s + i)));
         return i;
     };
-    auto rest = [table](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        scalar::lookup8(d, s, count, table);
-    };
-    run_row(dst, src, n, 1, 1, 32, stream, body, rest, fence);
+    run_row(dst, src, n, 1, 1, 32, stream, body, plain<scalar::lookup8>(table), fence);
 }
 
 void lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table) {
@@ -119,10 +113,7 @@ void lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, con
         }
         return i;
     };
-    auto rest = [table](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        scalar::lookup8_to32(d, s, count, table);
-    };
-    run_row(dst, src, n, 4, 1, 32, stream, body, rest, fence);
+    run_row(dst, src, n, 4, 1, 32, stream, body, plain<scalar::lookup8_to32>(table), fence);
 }
 
 // ---- 5-6-5 -> 24 ------------------------------------------------------------------
@@ -149,8 +140,7 @@ void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
         }
         return i;
     };
-    auto rest = [](std::uint8_t* d, const std::uint8_t* s, std::size_t count) { scalar::rgb565_to_bgr24(d, s, count); };
-    run_row(dst, src, n, 3, 2, 16, stream, body, rest, fence);
+    run_row(dst, src, n, 3, 2, 16, stream, body, plain<scalar::rgb565_to_bgr24>(), fence);
 }
 
 // ---- gathers and copies -----------------------------------------------------------
@@ -179,10 +169,8 @@ void gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* co
         for (; count - i >= 8; i += 8) put(st, d + 4 * i, eight(s + 4 * i));
         return i;
     };
-    auto rest = [row](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        scalar::gather32(d, row, reinterpret_cast<const std::int32_t*>(s), count);
-    };
-    run_row(dst, reinterpret_cast<const std::uint8_t*>(columns), n, 4, 4, 32, stream, body, rest, fence);
+    run_row(dst, reinterpret_cast<const std::uint8_t*>(columns), n, 4, 4, 32, stream, body,
+            plain<scalar::gather32_columns>(row), fence);
 }
 
 void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {

@@ -62,22 +62,7 @@ struct ByteTable {
 };
 
 void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table, bool stream) {
-    if (n < 16) {
-        scalar::lookup8(dst, src, n, table);
-        return;
-    }
-    const ByteTable t(table);
-    auto body = [&t](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        std::size_t i = 0;
-        for (; count - i >= 64; i += 64) put(st, d + i, t(get64(s + i)));
-        return i;
-    };
-    auto rest = [&t](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        if (!count) return;
-        const __mmask64 m = first_bytes(count);
-        _mm512_mask_storeu_epi8(d, m, t(_mm512_maskz_loadu_epi8(m, s)));
-    };
-    run_row(dst, src, n, 1, 1, 64, stream, body, rest, fence);
+    lookup8_row<ByteTable, 16>(dst, src, n, table, stream);
 }
 
 // Gray bytes into the alpha bytes of the 32-bit pixels: only those bytes are
@@ -110,15 +95,10 @@ void lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
 
 // ---- 5-6-5 -> 24 ------------------------------------------------------------------
 
-// 32 pixels (64 bytes) to 96 bytes: the first 64 in `out0`, the rest in the low
-// half of `out1`.
+// 32 pixels to 96 bytes (see rgb565_row).
 inline void rgb565_32(__m512i w, __m512i& out0, __m512i& out1) {
-    const __m512i low3 = _mm512_set1_epi16(7);
-    const __m512i top5 = _mm512_set1_epi16(0xF8);
-    const __m512i b = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(w, 3), top5), low3);
-    const __m512i g = _mm512_and_si512(_mm512_slli_epi16(w, 5), _mm512_set1_epi16(static_cast<short>(0xFC00)));
-    const __m512i r = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi16(w, 8), top5), low3);
-    const __m512i bg = _mm512_or_si512(b, g);
+    __m512i bg, r;
+    rgb565_words(w, bg, r);
     const __m512i pack = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
     // Lane k of `first` holds pixels 8k..8k+3 as 12 bytes, of `second` 8k+4..8k+7.
     const __m512i first = _mm512_shuffle_epi8(_mm512_unpacklo_epi16(bg, r), pack);
@@ -131,31 +111,7 @@ inline void rgb565_32(__m512i w, __m512i& out0, __m512i& out1) {
 }
 
 void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
-    auto body = [](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        std::size_t i = 0;
-        for (; count - i >= 32; i += 32) {
-            __m512i out0, out1;
-            rgb565_32(get64(s + 2 * i), out0, out1);
-            std::uint8_t* o = d + 3 * i;
-            // 96 bytes as three 32-byte stores keep streaming stores aligned.
-            put(st, o, _mm512_castsi512_si256(out0));
-            put(st, o + 32, _mm512_extracti64x4_epi64(out0, 1));
-            put(st, o + 64, _mm512_castsi512_si256(out1));
-        }
-        return i;
-    };
-    auto rest = [](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        if (!count) return;
-        __m512i out0, out1;
-        rgb565_32(_mm512_maskz_loadu_epi8(first_bytes(2 * count), s), out0, out1);
-        const std::size_t bytes = 3 * count;
-        _mm512_mask_storeu_epi8(d, first_bytes(bytes), out0);
-        if (bytes > 64) _mm512_mask_storeu_epi8(d + 64, first_bytes(bytes - 64), out1);
-    };
-    auto rows = [&](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        for (std::size_t i = 0; i < count; i += 32) rest(d + 3 * i, s + 2 * i, count - i < 32 ? count - i : 32);
-    };
-    run_row(dst, src, n, 3, 2, 32, stream, body, rows, fence);
+    rgb565_row(dst, src, n, stream, rgb565_32);
 }
 
 // ---- kernels the VBMI level shares --------------------------------------------------

@@ -28,10 +28,7 @@ void bgr24_to_bgrx32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
         for (; count - i >= 6; i += 4) put(st, d + 4 * i, bgrx4(get16(s + 3 * i), keep, alpha));
         return i;
     };
-    auto rest = [a](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        scalar::bgr24_to_bgrx32(d, s, count, a);
-    };
-    run_row(dst, src, n, 4, 3, 16, stream, body, rest, fence);
+    run_row(dst, src, n, 4, 3, 16, stream, body, plain<scalar::bgr24_to_bgrx32>(a), fence);
 }
 
 // ---- table lookups, one byte at a time -------------------------------------------
@@ -48,10 +45,7 @@ void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const st
             put(st, d + i, _mm_setr_epi32(word(s + i), word(s + i + 4), word(s + i + 8), word(s + i + 12)));
         return i;
     };
-    auto rest = [table](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        scalar::lookup8(d, s, count, table);
-    };
-    run_row(dst, src, n, 1, 1, 16, stream, body, rest, fence);
+    run_row(dst, src, n, 1, 1, 16, stream, body, plain<scalar::lookup8>(table), fence);
 }
 
 // ---- 5-6-5 -> 24 ------------------------------------------------------------------
@@ -75,8 +69,7 @@ void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
         }
         return i;
     };
-    auto rest = [](std::uint8_t* d, const std::uint8_t* s, std::size_t count) { scalar::rgb565_to_bgr24(d, s, count); };
-    run_row(dst, src, n, 3, 2, 16, stream, body, rest, fence);
+    run_row(dst, src, n, 3, 2, 16, stream, body, plain<scalar::rgb565_to_bgr24>(), fence);
 }
 
 // ---- kernels later levels share ---------------------------------------------------
@@ -91,10 +84,7 @@ void lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, con
                                static_cast<int>(table[s[i + 2]]), static_cast<int>(table[s[i + 3]])));
         return i;
     };
-    auto rest = [table](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        scalar::lookup8_to32(d, s, count, table);
-    };
-    run_row(dst, src, n, 4, 1, 16, stream, body, rest, fence);
+    run_row(dst, src, n, 4, 1, 16, stream, body, plain<scalar::lookup8_to32>(table), fence);
 }
 
 void gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* columns, std::size_t n,
@@ -111,10 +101,8 @@ void gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* co
             put(st, d + 4 * i, _mm_setr_epi32(pixel(c[i]), pixel(c[i + 1]), pixel(c[i + 2]), pixel(c[i + 3])));
         return i;
     };
-    auto rest = [row](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        scalar::gather32(d, row, reinterpret_cast<const std::int32_t*>(s), count);
-    };
-    run_row(dst, reinterpret_cast<const std::uint8_t*>(columns), n, 4, 4, 16, stream, body, rest, fence);
+    run_row(dst, reinterpret_cast<const std::uint8_t*>(columns), n, 4, 4, 16, stream, body,
+            plain<scalar::gather32_columns>(row), fence);
 }
 
 void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {

@@ -24,10 +24,7 @@ void bgr24_to_bgrx32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
         for (; count - i >= 6; i += 4) put(st, d + 4 * i, _mm_or_si128(_mm_shuffle_epi8(get16(s + 3 * i), spread), alpha));
         return i;
     };
-    auto rest = [a](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        scalar::bgr24_to_bgrx32(d, s, count, a);
-    };
-    run_row(dst, src, n, 4, 3, 16, stream, body, rest, fence);
+    run_row(dst, src, n, 4, 3, 16, stream, body, plain<scalar::bgr24_to_bgrx32>(a), fence);
 }
 
 // ---- 5-6-5 -> 24 ------------------------------------------------------------------
@@ -45,8 +42,7 @@ void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
         }
         return i;
     };
-    auto rest = [](std::uint8_t* d, const std::uint8_t* s, std::size_t count) { scalar::rgb565_to_bgr24(d, s, count); };
-    run_row(dst, src, n, 3, 2, 16, stream, body, rest, fence);
+    run_row(dst, src, n, 3, 2, 16, stream, body, plain<scalar::rgb565_to_bgr24>(), fence);
 }
 
 // The 16-entry shuffles of this level look a 256-entry table up more slowly

@@ -62,6 +62,75 @@ inline __mmask16 first_words(std::size_t count) {
     return static_cast<__mmask16>(count >= 16 ? 0xFFFFu : (1u << count) - 1);
 }
 constexpr __mmask64 kAlphaBytes = 0x8888888888888888ull;
+
+// 32 5-6-5 pixels as 16-bit words: blue and green in the low and high byte
+// of bg, red in the low byte of r.
+inline void rgb565_words(__m512i w, __m512i& bg, __m512i& r) {
+    const __m512i low3 = _mm512_set1_epi16(7);
+    const __m512i top5 = _mm512_set1_epi16(0xF8);
+    const __m512i b = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(w, 3), top5), low3);
+    const __m512i g = _mm512_and_si512(_mm512_slli_epi16(w, 5), _mm512_set1_epi16(static_cast<short>(0xFC00)));
+    r = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi16(w, 8), top5), low3);
+    bg = _mm512_or_si512(b, g);
+}
+
+// A row of bytes through a 256-entry byte table of the level (Table(table)
+// built once, then Table::operator() on 64 bytes), the tail with masked loads
+// and stores. Rows shorter than `plainBelow` take the plain loop: building
+// the table would cost more than they do.
+template <class Table, std::size_t plainBelow>
+inline void lookup8_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table,
+                        bool stream) {
+    if constexpr (plainBelow > 0) {
+        if (n < plainBelow) {
+            scalar::lookup8(dst, src, n, table);
+            return;
+        }
+    }
+    const Table t(table);
+    auto body = [&t](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
+        std::size_t i = 0;
+        for (; count - i >= 64; i += 64) put(st, d + i, t(get64(s + i)));
+        return i;
+    };
+    auto rest = [&t](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
+        if (!count) return;
+        const __mmask64 m = first_bytes(count);
+        _mm512_mask_storeu_epi8(d, m, t(_mm512_maskz_loadu_epi8(m, s)));
+    };
+    run_row(dst, src, n, 1, 1, 64, stream, body, rest, fence);
+}
+
+// A row of 5-6-5 pixels, 32 at a time through pack32(words, out0, out1),
+// which makes 96 bytes: the first 64 in out0, the rest in the low half of
+// out1. The tail goes through it too, with masked loads and stores.
+template <class Pack32>
+inline void rgb565_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream, Pack32 pack32) {
+    auto body = [&](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
+        std::size_t i = 0;
+        for (; count - i >= 32; i += 32) {
+            __m512i out0, out1;
+            pack32(get64(s + 2 * i), out0, out1);
+            std::uint8_t* o = d + 3 * i;
+            // 96 bytes as three 32-byte stores keep streaming stores aligned.
+            put(st, o, _mm512_castsi512_si256(out0));
+            put(st, o + 32, _mm512_extracti64x4_epi64(out0, 1));
+            put(st, o + 64, _mm512_castsi512_si256(out1));
+        }
+        return i;
+    };
+    auto rest = [&](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
+        for (std::size_t i = 0; i < count; i += 32) {
+            const std::size_t k = count - i < 32 ? count - i : 32;
+            __m512i out0, out1;
+            pack32(_mm512_maskz_loadu_epi8(first_bytes(2 * k), s + 2 * i), out0, out1);
+            const std::size_t bytes = 3 * k;
+            _mm512_mask_storeu_epi8(d + 3 * i, first_bytes(bytes), out0);
+            if (bytes > 64) _mm512_mask_storeu_epi8(d + 3 * i + 64, first_bytes(bytes - 64), out1);
+        }
+    };
+    run_row(dst, src, n, 3, 2, 32, stream, body, rest, fence);
+}
 #endif
 
 }  // namespace
