@@ -174,7 +174,9 @@ void gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* co
 }
 
 void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
-    copy_with<32>(dst, src, n, stream, get32, [](auto st, std::uint8_t* p, __m256i v) { put(st, p, v); }, fence);
+    auto load = [](const std::uint8_t* p) { return get32(p); };
+    auto store = [](auto st, std::uint8_t* p, __m256i v) { put(st, p, v); };
+    copy_with<32>(dst, src, n, stream, load, store, fence);
 }
 
 }  // namespace bmpk::rows::avx2

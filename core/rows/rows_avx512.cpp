@@ -111,7 +111,7 @@ inline void rgb565_32(__m512i w, __m512i& out0, __m512i& out1) {
 }
 
 void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
-    rgb565_row(dst, src, n, stream, rgb565_32);
+    rgb565_row(dst, src, n, stream, [](__m512i w, __m512i& out0, __m512i& out1) { rgb565_32(w, out0, out1); });
 }
 
 // ---- kernels the VBMI level shares --------------------------------------------------
@@ -168,7 +168,9 @@ void gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* co
 }
 
 void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
-    copy_with<64>(dst, src, n, stream, get64, [](auto st, std::uint8_t* p, __m512i v) { put(st, p, v); }, fence);
+    auto load = [](const std::uint8_t* p) { return get64(p); };
+    auto store = [](auto st, std::uint8_t* p, __m512i v) { put(st, p, v); };
+    copy_with<64>(dst, src, n, stream, load, store, fence);
 }
 
 }  // namespace bmpk::rows::avx512

@@ -188,7 +188,7 @@ inline void rgb565_32(__m512i w, __m512i& out0, __m512i& out1) {
 }
 
 void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
-    rgb565_row(dst, src, n, stream, rgb565_32);
+    rgb565_row(dst, src, n, stream, [](__m512i w, __m512i& out0, __m512i& out1) { rgb565_32(w, out0, out1); });
 }
 
 }  // namespace bmpk::rows::avx512vbmi
