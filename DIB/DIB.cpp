@@ -1,4 +1,5 @@
 // Start-up and shut-down: the library registers itself with the framework.
+#include "framework/framework.h"
 #include "platform/platform.h"
 
 #include <new>

@@ -10,17 +10,6 @@ namespace {
 constexpr std::uint32_t kRed565 = 0xF800;
 constexpr std::size_t kRedMaskOffset = bmp::info_header::kMasks;
 
-// One row of 5-6-5 pixels to blue, green, red bytes. Blue and red get their
-// low three bits set, green none, so white comes out as 255, 252, 255.
-void convert_row_565(const unsigned char* src, unsigned char* dst, std::size_t pixels) {
-    for (std::size_t i = 0; i < pixels; ++i, src += 2, dst += 3) {
-        const unsigned p = bmp::load_u16(src);
-        dst[0] = static_cast<unsigned char>(((p & 0x001Fu) << 3) | 7u);
-        dst[1] = static_cast<unsigned char>(((p & 0x07E0u) >> 5) << 2);
-        dst[2] = static_cast<unsigned char>((((p & 0xF800u) >> 11) << 3) | 7u);
-    }
-}
-
 unsigned char* result_header(LONG width, LONG height) {
     namespace ih = bmp::info_header;
     unsigned char* h = DibAlloc(ih::kLength);
@@ -69,15 +58,12 @@ int CDib::Convert16To24(CDib* target) {
     if (width != 0 && info.u32(kRedMaskOffset) == kRed565) {
         const unsigned char* src = m_pBits;
         unsigned char* dst = bits;
-        // The kernels chosen at load give the same bytes as convert_row_565.
-        // No streaming stores: the pages of a new block have just been cleared
-        // by the system and are still in the cache.
-        const bmpk::rows::Kernels* k = bmpk::rows::active();
+        // Blue and red get their low three bits set, green none, so white
+        // comes out as 255, 252, 255. No streaming stores: the pages of a new
+        // block have just been cleared by the system and are still in the cache.
+        const bmpk::rows::Kernels& k = *bmpk::rows::active();
         for (std::uint64_t i = 0; i < rows; ++i, src += srcStride, dst += stride) {
-            if (k)
-                k->rgb565_to_bgr24(dst, src, static_cast<std::size_t>(width), false);
-            else
-                convert_row_565(src, dst, static_cast<std::size_t>(width));
+            k.rgb565_to_bgr24(dst, src, static_cast<std::size_t>(width), false);
             std::memset(dst + rowBytes, 0, static_cast<std::size_t>(stride - rowBytes));
         }
     } else {

@@ -1,7 +1,7 @@
 #include "binding.h"
 
 #include "codec.h"
-#include "convert_variants.h"
+#include "convert.h"
 #include "module_state.h"
 #include "plugin_platform.h"
 
@@ -26,15 +26,12 @@ BindFault bind_host(RendezvousRecord& record) {
     // The root is only an address some process wrote; following a foreign one
     // would fault inside the loader.
     if (!callable_here(root, kHostQueryServiceSlot)) return BindFault::ForeignRoot;
-    s.root = root;
 
     // Each pointer starts null so that a host which answers nothing leaves a
     // null service, which the codec's slots refuse.
     void* services[4] = {};
     for (int i = 0; i < 4; ++i) root->QueryService(kServiceOrder[i], &services[i]);
     s.memory = static_cast<_IHostMemory*>(services[0]);
-    s.second = services[1];
-    s.third = services[2];
     s.media = static_cast<_IHostMedia*>(services[3]);
 
     if (!(s.once & 1)) {

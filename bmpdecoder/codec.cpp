@@ -178,10 +178,10 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
     SourceLayout placed = source;
     placed.rows = view.data() + rows.rowsAt;
     placed.tableHeld = rows.tableHeld;
-    const int rc = convert_rows(placed, sl->bits, static_cast<std::int32_t>(r.destX),
-                                static_cast<std::int32_t>(r.destY), static_cast<std::int32_t>(r.width),
-                                static_cast<std::int32_t>(r.height), static_cast<std::int32_t>(r.srcX),
-                                static_cast<std::int32_t>(r.srcY), sl->pitch, surfaceFormat);
+    const int rc = convert_placed_rows(placed, sl->bits, static_cast<std::int32_t>(r.destX),
+                                       static_cast<std::int32_t>(r.destY), static_cast<std::int32_t>(r.width),
+                                       static_cast<std::int32_t>(r.height), static_cast<std::int32_t>(r.srcX),
+                                       static_cast<std::int32_t>(r.srcY), sl->pitch, surfaceFormat);
     return {rc == 0 ? CallFault::None : CallFault::Conversion, 0};
 }
 

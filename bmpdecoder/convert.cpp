@@ -2,93 +2,111 @@
 
 #include <cstring>
 
-#include "convert_variants.h"
 #include "host_abi.h"
 
 namespace bmpdec {
 
 namespace {
 
+using bmpk::rows::Kernels;
+
 // Row step of a 32-bit surface: the pitch rounded down to whole pixels.
 inline std::ptrdiff_t argb_row_step(std::int32_t pitch) { return std::ptrdiff_t{4} * (pitch >> 2); }
 
-inline std::uint8_t gray_entry(const std::uint8_t* table, std::uint8_t index) {
-    const std::uint8_t* e = table + 4 * std::size_t{index};
-    return gray_of(e[2], e[1], e[0]);
+// Calls row(d, s) for each of `height` rows, the destination moving down one
+// row and the source up one stride (one picture row down in a bottom-up
+// array). The pointers move only while another row follows, so they never
+// leave the surface or the source.
+template <typename Row>
+inline void each_row(std::uint8_t* d, const std::uint8_t* s, std::int32_t height, std::ptrdiff_t destStep,
+                     std::ptrdiff_t stride, Row row) {
+    for (std::int32_t y = 0; y < height; ++y) {
+        if (y) {
+            d += destStep;
+            s -= stride;
+        }
+        row(d, s);
+    }
 }
 
-// Every converter walks the rectangle as one run of width x height pixels with
-// a column counter; at the end of a row the destination moves down one row and
-// the source up one stride (one picture row down in a bottom-up array). The
-// pointers move only while another row follows, so they never leave the
-// surface or the source.
-template <typename PixelOp>
-inline void walk(std::uint8_t* d, const std::uint8_t* s, std::int32_t width, std::int32_t height,
-                 std::ptrdiff_t destStep, std::ptrdiff_t stride, std::size_t destBpp, std::size_t srcBpp,
-                 PixelOp op) {
-    const std::uint64_t count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    std::int32_t col = 0;
-    std::int32_t rowsLeft = height - 1;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        op(d + destBpp * static_cast<std::size_t>(col), s + srcBpp * static_cast<std::size_t>(col));
-        if (++col == width) {
-            col = 0;
-            if (rowsLeft-- > 0) {
-                d += destStep;
-                s -= stride;
-            }
-        }
+// Output this large is streamed past the caches.
+inline bool streams(std::int32_t width, std::int32_t height, std::uint64_t bpp) {
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * bpp >=
+           bmpk::rows::kStreamThreshold;
+}
+
+// The gray level of every palette entry, worked out once per call.
+struct GrayTable {
+    std::uint8_t level[256];
+    bool identity = true;  // a gray ramp: each index is its own level
+    GrayTable(const Kernels& k, const std::uint8_t* colourTable) {
+        k.gray_table(level, colourTable);
+        for (unsigned i = 0; i < 256 && identity; ++i) identity = level[i] == i;
     }
+};
+
+void Convert8ToGray8(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX, std::int32_t destY,
+                     std::int32_t width, std::int32_t height, std::int32_t pitch, std::ptrdiff_t stride,
+                     const std::uint8_t* colourTable) {
+    const Kernels& k = *bmpk::rows::active();
+    const GrayTable gray(k, colourTable);
+    const bool stream = streams(width, height, 1);
+    const auto n = static_cast<std::size_t>(width);
+    std::uint8_t* d = dest + std::ptrdiff_t{destY} * pitch + destX;
+    if (gray.identity)
+        each_row(d, srcStart, height, pitch, stride,
+                 [&](std::uint8_t* q, const std::uint8_t* p) { k.copy(q, p, n, stream); });
+    else
+        each_row(d, srcStart, height, pitch, stride,
+                 [&](std::uint8_t* q, const std::uint8_t* p) { k.lookup8(q, p, n, gray.level, stream); });
+}
+
+// Only the alpha byte changes: (old & 0x00FFFFFF) | gray << 24.
+void Convert8ToAlpha32(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX, std::int32_t destY,
+                       std::int32_t width, std::int32_t height, std::int32_t pitch, std::ptrdiff_t stride,
+                       const std::uint8_t* colourTable) {
+    const Kernels& k = *bmpk::rows::active();
+    const GrayTable gray(k, colourTable);
+    const std::ptrdiff_t step = argb_row_step(pitch);
+    const auto n = static_cast<std::size_t>(width);
+    std::uint8_t* d = dest + std::ptrdiff_t{destY} * step + std::ptrdiff_t{4} * destX;
+    each_row(d, srcStart, height, step, stride,
+             [&](std::uint8_t* q, const std::uint8_t* p) { k.lookup8_alpha32(q, p, n, gray.level); });
+}
+
+// Every kernel reads the source row's bytes only: never a word past its last
+// pixel, which for the top picture row is the end of the rows.
+void Convert24To32(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX, std::int32_t destY,
+                   std::int32_t width, std::int32_t height, std::int32_t pitch, std::ptrdiff_t stride,
+                   const std::uint8_t*) {
+    const Kernels& k = *bmpk::rows::active();
+    const bool stream = streams(width, height, 4);
+    const std::ptrdiff_t step = argb_row_step(pitch);
+    const auto n = static_cast<std::size_t>(width);
+    std::uint8_t* d = dest + std::ptrdiff_t{destY} * step + std::ptrdiff_t{4} * destX;
+    each_row(d, srcStart, height, step, stride,
+             [&](std::uint8_t* q, const std::uint8_t* p) { k.bgr24_to_bgrx32(q, p, n, 0xFF, stream); });
 }
 
 }  // namespace
 
+const ConverterRoute RowConverterTable[3] = {
+    {8, SURFACE_8BIT, Convert8ToGray8},
+    {8, SURFACE_ARGB32, Convert8ToAlpha32},
+    {24, SURFACE_ARGB32, Convert24To32},
+};
+
+RowConverter converter_for(std::uint16_t bitCount, std::uint32_t targetFormat) {
+    for (const ConverterRoute& r : RowConverterTable)
+        if (r.bitCount == bitCount && r.targetFormat == targetFormat) return r.convert;
+    return nullptr;
+}
+
 ConvertFault check_conversion(std::uint16_t bitCount, std::uint32_t targetFormat) {
     if (targetFormat != SURFACE_ARGB32 && targetFormat != SURFACE_8BIT) return ConvertFault::TargetFormat;
     if ((bitCount & 0xF) == 0) return ConvertFault::Depth;
-    // Only 8-bit palette sources into either format and 24-bit sources into
-    // ARGB have a converter; the table index of any other pair names the wrong one.
-    if (bitCount == 8) return ConvertFault::None;
-    if (bitCount == 24 && targetFormat == SURFACE_ARGB32) return ConvertFault::None;
-    return ConvertFault::NoConverter;
+    return converter_for(bitCount, targetFormat) ? ConvertFault::None : ConvertFault::NoConverter;
 }
-
-int Convert8ToGray8(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX, std::int32_t destY,
-                    std::int32_t width, std::int32_t height, std::int32_t pitch, std::ptrdiff_t stride,
-                    const std::uint8_t* colourTable) {
-    std::uint8_t* d = dest + std::ptrdiff_t{destY} * pitch + destX;
-    walk(d, srcStart, width, height, pitch, stride, 1, 1,
-         [colourTable](std::uint8_t* q, const std::uint8_t* p) { *q = gray_entry(colourTable, *p); });
-    return 0;
-}
-
-int Convert8ToAlpha32(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX, std::int32_t destY,
-                      std::int32_t width, std::int32_t height, std::int32_t pitch, std::ptrdiff_t stride,
-                      const std::uint8_t* colourTable) {
-    const std::ptrdiff_t step = argb_row_step(pitch);
-    std::uint8_t* d = dest + std::ptrdiff_t{destY} * step + std::ptrdiff_t{4} * destX;
-    // Only the alpha byte changes: (old & 0x00FFFFFF) | gray << 24.
-    walk(d, srcStart, width, height, step, stride, 4, 1,
-         [colourTable](std::uint8_t* q, const std::uint8_t* p) { q[3] = gray_entry(colourTable, *p); });
-    return 0;
-}
-
-int Convert24To32(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX, std::int32_t destY,
-                  std::int32_t width, std::int32_t height, std::int32_t pitch, std::ptrdiff_t stride,
-                  const std::uint8_t*) {
-    const std::ptrdiff_t step = argb_row_step(pitch);
-    std::uint8_t* d = dest + std::ptrdiff_t{destY} * step + std::ptrdiff_t{4} * destX;
-    // Byte loads: a word load of the last pixel could pass the end of the rows.
-    walk(d, srcStart, width, height, step, stride, 4, 3, [](std::uint8_t* q, const std::uint8_t* p) {
-        q[0] = p[0];
-        q[1] = p[1];
-        q[2] = p[2];
-        q[3] = 0xFF;
-    });
-    return 0;
-}
-
-const RowConverter RowConverterTable[3] = {Convert8ToGray8, Convert8ToAlpha32, Convert24To32};
 
 int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std::uint8_t* sourceBits,
                 std::int32_t destX, std::int32_t destY, std::int32_t width, std::int32_t height,
@@ -96,12 +114,12 @@ int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std:
                 std::size_t headerExtent) {
     SourceLayout source = read_source(header, headerExtent, 0);
     source.rows = sourceBits;
-    return convert_rows(source, destPixels, destX, destY, width, height, srcX, srcY, pitch, targetFormat);
+    return convert_placed_rows(source, destPixels, destX, destY, width, height, srcX, srcY, pitch, targetFormat);
 }
 
-int convert_rows(const SourceLayout& source, std::uint8_t* destPixels, std::int32_t destX, std::int32_t destY,
-                 std::int32_t width, std::int32_t height, std::int32_t srcX, std::int32_t srcY, std::int32_t pitch,
-                 std::uint32_t targetFormat) {
+int convert_placed_rows(const SourceLayout& source, std::uint8_t* destPixels, std::int32_t destX,
+                        std::int32_t destY, std::int32_t width, std::int32_t height, std::int32_t srcX,
+                        std::int32_t srcY, std::int32_t pitch, std::uint32_t targetFormat) {
     if (!compression_supported(source.compression)) return -1;
     if (check_conversion(source.bitCount, targetFormat) != ConvertFault::None) return -1;
 
@@ -133,9 +151,13 @@ int convert_rows(const SourceLayout& source, std::uint8_t* destPixels, std::int3
         }
     }
 
-    const unsigned index = (source.bitCount >> 4) + (targetFormat == SURFACE_ARGB32 ? 1u : 0u);
-    return active_row_converters()[index](destPixels, source.pixel(srcX, srcY), destX, destY, width, height, pitch,
-                                          static_cast<std::ptrdiff_t>(source.stride), table);
+    converter_for(source.bitCount, targetFormat)(destPixels, source.pixel(srcX, srcY), destX, destY, width, height,
+                                                 pitch, static_cast<std::ptrdiff_t>(source.stride), table);
+    return 0;
 }
+
+void choose_row_converters() { bmpk::rows::choose_best(); }
+
+bool select_row_converters(bmpk::rows::Variant v) { return bmpk::rows::choose(v); }
 
 }  // namespace bmpdec

@@ -1,9 +1,11 @@
 #pragma once
 // Row conversion: a rectangle of bottom-up 8-bit palette or 24-bit rows,
-// written upright into a 32-bit ARGB or an 8-bit surface.
+// written upright into a 32-bit ARGB or an 8-bit surface, a row at a time
+// through the row kernels the module chose (the scalar level until then).
 #include <cstddef>
 #include <cstdint>
 
+#include "row_kernels.h"
 #include "source_layout.h"
 
 namespace bmpdec {
@@ -18,26 +20,21 @@ enum class ConvertFault {
 // Which pair may be converted; looks at nothing but its arguments.
 ConvertFault check_conversion(std::uint16_t bitCount, std::uint32_t targetFormat);
 
-// Gray level of a palette entry: blue weighs one half, red and green a quarter.
-constexpr std::uint8_t gray_of(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return static_cast<std::uint8_t>((((r + g) >> 1) + b) >> 1);
-}
+using RowConverter = void (*)(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX,
+                              std::int32_t destY, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                              std::ptrdiff_t stride, const std::uint8_t* colourTable);
 
-using RowConverter = int (*)(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX,
-                             std::int32_t destY, std::int32_t width, std::int32_t height, std::int32_t pitch,
-                             std::ptrdiff_t stride, const std::uint8_t* colourTable);
+// The converters, one per source depth and target format. A pair that is
+// not in the table has no converter, so no pair can reach another's.
+struct ConverterRoute {
+    std::uint16_t bitCount;
+    std::uint32_t targetFormat;
+    RowConverter convert;
+};
+extern const ConverterRoute RowConverterTable[3];
 
-int Convert8ToGray8(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX, std::int32_t destY,
-                    std::int32_t width, std::int32_t height, std::int32_t pitch, std::ptrdiff_t stride,
-                    const std::uint8_t* colourTable);
-int Convert8ToAlpha32(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX, std::int32_t destY,
-                      std::int32_t width, std::int32_t height, std::int32_t pitch, std::ptrdiff_t stride,
-                      const std::uint8_t* colourTable);
-int Convert24To32(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX, std::int32_t destY,
-                  std::int32_t width, std::int32_t height, std::int32_t pitch, std::ptrdiff_t stride,
-                  const std::uint8_t* colourTable);
-
-extern const RowConverter RowConverterTable[3];
+// The converter of a pair, or null when the table has none.
+RowConverter converter_for(std::uint16_t bitCount, std::uint32_t targetFormat);
 
 // Only uncompressed rows can be converted; run-length data read as rows is
 // never right.
@@ -55,9 +52,17 @@ int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std:
                 std::size_t headerExtent);
 
 // The same on a source whose layout the caller has worked out and whose rows
-// it has placed: the decode's own path.
-int convert_rows(const SourceLayout& source, std::uint8_t* destPixels, std::int32_t destX, std::int32_t destY,
-                 std::int32_t width, std::int32_t height, std::int32_t srcX, std::int32_t srcY, std::int32_t pitch,
-                 std::uint32_t targetFormat);
+// it has placed: the decode's own path, and the body of ConvertRows.
+int convert_placed_rows(const SourceLayout& source, std::uint8_t* destPixels, std::int32_t destX,
+                        std::int32_t destY, std::int32_t width, std::int32_t height, std::int32_t srcX,
+                        std::int32_t srcY, std::int32_t pitch, std::uint32_t targetFormat);
+
+// The module's choice of kernel level, at attach: the fastest the processor
+// runs.
+void choose_row_converters();
+
+// Forces a level (tests, benchmarks). False, and nothing changed, when the
+// processor cannot run it. Never while a conversion runs.
+bool select_row_converters(bmpk::rows::Variant v);
 
 }  // namespace bmpdec

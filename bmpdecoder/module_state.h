@@ -4,11 +4,10 @@
 
 namespace bmpdec {
 
+// The second and third services are asked for, in the host's order, and
+// never used, so they are not kept.
 struct ModuleState {
-    _IHost* root = nullptr;
     _IHostMemory* memory = nullptr;
-    void* second = nullptr;  // kept, never called
-    void* third = nullptr;   // kept, never called
     _IHostMedia* media = nullptr;
     unsigned once = 0;  // bit 0: the codec has been constructed
 };

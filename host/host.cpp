@@ -83,14 +83,14 @@ enum HostCode : int {
 };
 
 int HostRoot::QueryService(HostGuid id, void** service) {
-    // The hook runs first and unguarded: it may look at the host itself.
-    if (m_host.m_queryHook) m_host.m_queryHook(m_host.m_queryHookContext);
+    // Unguarded: a test double's hook may look at the host itself.
+    m_host.before_query();
     const std::lock_guard<std::mutex> guard(m_host.m_mutex);
-    m_host.record_event(Op::Query);
-    if (m_host.m_queryCount < m_host.m_queries.size()) m_host.m_queries[m_host.m_queryCount++] = id;
+    m_host.called(Op::Query, 0, 0);
+    m_host.queried(id);
     for (std::size_t i = 0; i < 4; ++i) {
         if (!(id == kServiceOrder[i])) continue;
-        if (m_host.m_withheld[i]) {
+        if (m_host.withheld(i)) {
             *service = nullptr;
             return kRefused;
         }
@@ -107,13 +107,13 @@ int HostRoot::QueryService(HostGuid id, void** service) {
 
 void* HostMemory::Alloc(std::uint32_t bytes) {
     const std::lock_guard<std::mutex> guard(m_host.m_mutex);
-    m_host.record_event(Op::Alloc, bytes);
+    m_host.called(Op::Alloc, bytes, 0);
     return std::malloc(bytes ? bytes : 1);
 }
 
 int HostMemory::Free(void* block) {
     const std::lock_guard<std::mutex> guard(m_host.m_mutex);
-    m_host.record_event(Op::Free, block != nullptr);
+    m_host.called(Op::Free, block != nullptr, 0);
     std::free(block);
     return 0;
 }
@@ -144,7 +144,7 @@ std::ptrdiff_t HostMedia::surface_offset() const {
 // Handles are slot numbers plus one, so that 0 is never a valid handle.
 int HostMedia::Open(std::uint32_t* handle, const char* name, int mode) {
     const std::lock_guard<std::mutex> guard(m_host.m_mutex);
-    m_host.record_event(Op::Open, mode);
+    m_host.called(Op::Open, mode, 0);
     if (int code = m_host.failure(Op::Open)) return code;
     if (!handle || !name) return kBadArgument;
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
@@ -163,7 +163,7 @@ int HostMedia::Open(std::uint32_t* handle, const char* name, int mode) {
 
 int HostMedia::Map(std::uint32_t handle, MappedView** view, std::uint32_t offset, std::uint32_t length) {
     const std::lock_guard<std::mutex> guard(m_host.m_mutex);
-    m_host.record_event(Op::Map, offset, length);
+    m_host.called(Op::Map, offset, length);
     if (int code = m_host.failure(Op::Map)) return code;
     if (handle == 0 || handle > m_slots.size() || !view) return kBadArgument;
     Slot& s = m_slots[handle - 1];
@@ -195,7 +195,7 @@ int HostMedia::Map(std::uint32_t handle, MappedView** view, std::uint32_t offset
 
 int HostMedia::Unmap(std::uint32_t handle, MappedView* view) {
     const std::lock_guard<std::mutex> guard(m_host.m_mutex);
-    m_host.record_event(Op::Unmap);
+    m_host.called(Op::Unmap, 0, 0);
     if (handle == 0 || handle > m_slots.size()) return kBadArgument;
     Slot& s = m_slots[handle - 1];
     if (!s.mapped || view != &s.view) return kBadArgument;
@@ -206,7 +206,7 @@ int HostMedia::Unmap(std::uint32_t handle, MappedView* view) {
 
 int HostMedia::Close(std::uint32_t handle) {
     const std::lock_guard<std::mutex> guard(m_host.m_mutex);
-    m_host.record_event(Op::Close);
+    m_host.called(Op::Close, 0, 0);
     if (handle == 0 || handle > m_slots.size()) return kBadArgument;
     Slot& s = m_slots[handle - 1];
     if (!s.used) return kBadArgument;
@@ -218,7 +218,7 @@ int HostMedia::Close(std::uint32_t handle) {
 
 int HostMedia::Lock(HostImage* image, SurfaceLock** lock, int a, int b) {
     const std::lock_guard<std::mutex> guard(m_host.m_mutex);
-    m_host.record_event(Op::Lock, a, b);
+    m_host.called(Op::Lock, a, b);
     if (int code = m_host.failure(Op::Lock)) return code;
     if (!image || !lock) return kBadArgument;
     *lock = &Surface::record_of(image)->lock;
@@ -228,7 +228,7 @@ int HostMedia::Lock(HostImage* image, SurfaceLock** lock, int a, int b) {
 
 int HostMedia::Unlock(SurfaceLock* lock) {
     const std::lock_guard<std::mutex> guard(m_host.m_mutex);
-    m_host.record_event(Op::Unlock);
+    m_host.called(Op::Unlock, 0, 0);
     if (!lock) return kBadArgument;
     --m_host.m_locksHeld;
     return kDone;
@@ -375,28 +375,6 @@ void Host::unload() {
     if (m_module) platform::module_unload(m_module);
     m_module = nullptr;
     m_codec = nullptr;
-}
-
-void Host::record_event(Op op, std::int64_t a, std::int64_t b) {
-    ++m_counts[static_cast<std::size_t>(op)];
-    if (m_eventCount < m_events.size()) m_events[m_eventCount++] = Event{op, a, b};
-}
-
-std::vector<Event> Host::events() const {
-    const std::lock_guard<std::mutex> guard(m_mutex);
-    return {m_events.begin(), m_events.begin() + m_eventCount};
-}
-
-std::vector<HostGuid> Host::queries() const {
-    const std::lock_guard<std::mutex> guard(m_mutex);
-    return {m_queries.begin(), m_queries.begin() + m_queryCount};
-}
-
-void Host::clear_events() {
-    const std::lock_guard<std::mutex> guard(m_mutex);
-    m_eventCount = 0;
-    m_queryCount = 0;
-    m_counts.fill(0);
 }
 
 void Host::add_memory_file(const std::string& name, const std::uint8_t* data, std::size_t size) {

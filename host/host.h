@@ -1,9 +1,10 @@
 #pragma once
-// The reference host: loads the plug-in by path under the attach lock, serves
-// memory, files and surfaces to it, counts what it hands out and can be told
-// to fail. Used by tests, benchmarks and tools. Its services may be called
-// from several threads at once, as decodes into different surfaces may run
-// at the same time.
+// The reference host: loads the plug-in by path under the attach lock and
+// serves memory, files and surfaces to it. What dibtool, benchmarks and
+// other programs use; the test double that counts the calls and can be told
+// to fail is built on it (test_host.h). Its services may be called from
+// several threads at once, as decodes into different surfaces may run at the
+// same time.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -70,13 +71,8 @@ private:
     std::unique_ptr<GuardedBuffer> m_pixels;
 };
 
+// The host's service calls.
 enum class Op : int { Query, Alloc, Free, Open, Map, Unmap, Close, Lock, Unlock, Count_ };
-
-struct Event {
-    Op op;
-    std::int64_t a;  // Map: offset, Lock: first constant, Open: mode, Free: block != null
-    std::int64_t b;  // Map: length, Lock: second constant
-};
 
 class Host;
 
@@ -156,7 +152,7 @@ constexpr std::uint32_t kDefaultAttachTimeoutMs = 5000;
 class Host {
 public:
     Host();
-    ~Host();
+    virtual ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
@@ -183,26 +179,10 @@ public:
     // The codec the plug-in published when it was loaded, until unload.
     _ICodec* codec() { return m_codec; }
 
-    // Called at each QueryService before it answers (tests stop a host in
-    // the middle of an attach with it).
-    void on_query(void (*hook)(void* context), void* context) {
-        m_queryHook = hook;
-        m_queryHookContext = context;
-    }
-
-    // Services and what was asked of them.
+    // Services.
     _IHost* root() { return &m_root; }
     HostMedia& media() { return *m_media; }
     HostMemory& memory() { return m_memory; }
-    void withhold_service(int order) { m_withheld[static_cast<std::size_t>(order)] = true; }
-    void fail(Op op, int code) { m_failCode[static_cast<std::size_t>(op)] = code; }
-    // Only the nth call of op from now on (counting from 1) fails, with code;
-    // the calls before and after it work. 0 stops.
-    void fail_nth(Op op, int nth, int code) { m_failNth[static_cast<std::size_t>(op)] = NthFailure{nth, 0, code}; }
-    int count(Op op) const { return m_counts[static_cast<std::size_t>(op)]; }
-    std::vector<Event> events() const;
-    std::vector<HostGuid> queries() const;
-    void clear_events();
     // Files served from memory under a name, ahead of the file system. The
     // bytes end at a guard page.
     void add_memory_file(const std::string& name, const std::uint8_t* data, std::size_t size);
@@ -210,19 +190,25 @@ public:
     // Open views, open handles and held locks: all 0 between calls.
     int outstanding() const;
 
+protected:
+    // What a test double sees of the service calls (test_host.h). called()
+    // runs under the host's lock at every call before it acts; Open, Map and
+    // Lock then fail with what failure() answers when it is not 0.
+    // QueryService runs before_query() first and unguarded (it may look at
+    // the host), queried() under the lock, and refuses a withheld service.
+    virtual void called(Op, std::int64_t /*a*/, std::int64_t /*b*/) {}
+    virtual int failure(Op) { return 0; }
+    virtual void before_query() {}
+    virtual void queried(const HostGuid&) {}
+    virtual bool withheld(std::size_t /*order*/) const { return false; }
+
+    // Held by every service call and every look at what they recorded.
+    mutable std::mutex m_mutex;
+
 private:
     friend class HostRoot;
     friend class HostMemory;
     friend class HostMedia;
-    void record_event(Op op, std::int64_t a = 0, std::int64_t b = 0);
-    int failure(Op op) {
-        NthFailure& f = m_failNth[static_cast<std::size_t>(op)];
-        if (f.nth != 0 && ++f.seen == f.nth) return f.code;
-        return m_failCode[static_cast<std::size_t>(op)];
-    }
-
-    // Held by every service call and every look at what they recorded.
-    mutable std::mutex m_mutex;
 
     AttachStatus take_lock();
     void release_lock();
@@ -234,24 +220,9 @@ private:
     AttachStatus m_last = AttachStatus::Attached;
     void* m_module = nullptr;
     _ICodec* m_codec = nullptr;
-    void (*m_queryHook)(void*) = nullptr;
-    void* m_queryHookContext = nullptr;
     HostRoot m_root{*this};
     HostMemory m_memory{*this};
     std::unique_ptr<HostMedia> m_media;
-    std::array<bool, 4> m_withheld{};
-    std::array<int, static_cast<std::size_t>(Op::Count_)> m_failCode{};
-    struct NthFailure {
-        int nth = 0;
-        int seen = 0;
-        int code = 0;
-    };
-    std::array<NthFailure, static_cast<std::size_t>(Op::Count_)> m_failNth{};
-    std::array<int, static_cast<std::size_t>(Op::Count_)> m_counts{};
-    std::array<Event, 256> m_events{};
-    std::size_t m_eventCount = 0;
-    std::array<HostGuid, 16> m_queries{};
-    std::size_t m_queryCount = 0;
     int m_locksHeld = 0;
 };
 

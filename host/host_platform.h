@@ -1,6 +1,7 @@
 #pragma once
 // What the reference host needs of the system; one file per platform
-// (posix_host.cpp, win32_host.cpp).
+// (linux_host.cpp and linux_attach_lock.cpp, win32_host.cpp and
+// win32_attach_lock.cpp).
 #include <cstddef>
 #include <cstdint>
 
@@ -55,7 +56,7 @@ void file_close(FileMap& f);
 std::size_t page_size();
 void* pages_reserve(std::size_t bytes);  // read-write
 void pages_protect_none(void* at, std::size_t bytes);
-// Asks for large pages where the system offers them (a hint; linux_pages.cpp).
+// Asks for large pages where the system offers them (a hint; linux_host.cpp).
 void pages_prefer_large(void* at, std::size_t bytes);
 void pages_release(void* at, std::size_t bytes);
 

@@ -7,18 +7,10 @@
 #
 # Only inputs of at most FUZZ_MERGE_MAX_LEN bytes (default 16 KiB) are kept,
 # so the folder stays small; run scripts/fuzz.sh first.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-preset=fuzz
-if [ "${1:-}" = "-p" ]; then preset=${2:?preset}; shift 2; fi
-out=build/$preset
-bin=$out/bin
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  for t in "$bin"/fuzz_*; do targets+=("$(basename "$t")"); done
-fi
+source "$(dirname "$0")/fuzz-common.sh"
+fuzz_targets "$@"
 for t in "${targets[@]}"; do
-  folder=fuzz/${t#fuzz_}
+  folder=$(fuzz_folder "$t")
   work=$out/corpus/$t
   [ -d "$work" ] || { echo "nothing fuzzed for $t in $work" >&2; continue; }
   mkdir -p "$folder/corpus"

@@ -14,10 +14,7 @@
 #
 # Environment: BMPK_CORPUS_DIR (default ../shared/corpus), FUZZ_MAX_LEN,
 # FUZZ_TIMEOUT (seconds per input), FUZZ_ARGS (more libFuzzer options).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-preset=fuzz
-if [ "${1:-}" = "-p" ]; then preset=${2:?preset}; shift 2; fi
+source "$(dirname "$0")/fuzz-common.sh"
 seconds=${1:-60}; shift || true
 max_len=${FUZZ_MAX_LEN:-65552}   # 64 KiB of file and palette, plus the options some targets read
 timeout=${FUZZ_TIMEOUT:-1}       # inputs of at most 64 KiB must finish well under a second
@@ -27,12 +24,7 @@ scripts/setup.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j"${JOBS:-2}"
 
-out=build/$preset
-bin=$out/bin
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  for t in "$bin"/fuzz_*; do targets+=("$(basename "$t")"); done
-fi
+fuzz_targets "$@"
 seeds=(samples)
 [ -d "$corpus" ] && seeds+=("$corpus") || echo "note: no corpus at $corpus; seeding from the samples only"
 stats=$out/stats.tsv
@@ -40,7 +32,7 @@ stats=$out/stats.tsv
 
 failed=()
 for t in "${targets[@]}"; do
-  folder=fuzz/${t#fuzz_}
+  folder=$(fuzz_folder "$t")
   [ -d "$folder" ] || { echo "no folder $folder for $t" >&2; exit 2; }
   work=$out/corpus/$t
   findings=$out/findings/$t

@@ -134,6 +134,19 @@ bool clip(std::int64_t start, std::int64_t n, std::int64_t limit, std::int64_t& 
     return lo < hi;
 }
 
+// Calls row(d, srow, stored) for each surface row that shows a stored source
+// row, in order: d is its first pixel in the surface, srow the source row.
+template <class Row>
+void each_shown_row(const Surface& dst, const Axis& cols, const Axis& rows, const Rows& src, Row row) {
+    for (std::size_t r = 0; r < rows.source.size(); ++r) {
+        const std::int64_t stored = rows.source[r];
+        if (stored < 0) continue;
+        const std::uint8_t* srow = src.row(stored);
+        if (!srow) continue;
+        row(dst.pixels + (rows.first + static_cast<std::int64_t>(r)) * dst.stride + cols.first * 4, srow, stored);
+    }
+}
+
 template <class Reader>
 void draw_rows(const Surface& dst, const Axis& cols, const Axis& rows, const Rows& src, const Reader& read) {
     const std::size_t n = cols.source.size();
@@ -142,12 +155,7 @@ void draw_rows(const Surface& dst, const Axis& cols, const Axis& rows, const Row
         cols.identity || std::none_of(cols.source.begin(), cols.source.end(), [](std::int64_t s) { return s < 0; });
     const std::uint8_t* previous = nullptr;
     std::int64_t previousStored = -1;
-    for (std::size_t r = 0; r < rows.source.size(); ++r) {
-        const std::int64_t stored = rows.source[r];
-        if (stored < 0) continue;
-        const std::uint8_t* srow = src.row(stored);
-        if (!srow) continue;
-        std::uint8_t* d = dst.pixels + (rows.first + static_cast<std::int64_t>(r)) * dst.stride + cols.first * 4;
+    each_shown_row(dst, cols, rows, src, [&](std::uint8_t* d, const std::uint8_t* srow, std::int64_t stored) {
         if (previous && stored == previousStored) {
             // A repeated source row: the row above already holds its pixels.
             std::memcpy(d, previous, n * 4);
@@ -162,7 +170,7 @@ void draw_rows(const Surface& dst, const Axis& cols, const Axis& rows, const Row
         }
         previous = full ? d : nullptr;
         previousStored = stored;
-    }
+    });
 }
 
 // The formats the row kernels convert: whole rows go through one kernel call,
@@ -173,7 +181,7 @@ enum class KernelFormat { Bgr24, Bgra32, Pal8 };
 bool draw_rows_kernels(const Surface& dst, const Axis& cols, const Axis& rows, const Rows& src, KernelFormat kind,
                        const std::uint32_t* colours) {
     const bmpk::rows::Kernels* k = bmpk::rows::active();
-    if (!k || cols.source.empty()) return false;
+    if (cols.source.empty()) return false;
     if (!cols.identity && std::any_of(cols.source.begin(), cols.source.end(), [](std::int64_t s) { return s < 0; }))
         return false;
     const std::size_t n = cols.source.size();
@@ -202,12 +210,7 @@ bool draw_rows_kernels(const Surface& dst, const Axis& cols, const Axis& rows, c
         if (kind != KernelFormat::Bgra32) span.resize(4 * static_cast<std::size_t>(*range.second - lo + 1));
     }
     const std::uint8_t* spanOf = nullptr;  // the source row `span` holds
-    for (std::size_t r = 0; r < rows.source.size(); ++r) {
-        const std::int64_t stored = rows.source[r];
-        if (stored < 0) continue;
-        const std::uint8_t* srow = src.row(stored);
-        if (!srow) continue;
-        std::uint8_t* d = dst.pixels + (rows.first + static_cast<std::int64_t>(r)) * dst.stride + cols.first * 4;
+    each_shown_row(dst, cols, rows, src, [&](std::uint8_t* d, const std::uint8_t* srow, std::int64_t) {
         const std::uint8_t* first = srow + srcBpp * static_cast<std::size_t>(cols.identity ? cols.source[0] : lo);
         // A repeated source row is converted again rather than copied from the
         // row above: its source is still in the cache, the streamed row is not.
@@ -222,7 +225,7 @@ bool draw_rows_kernels(const Surface& dst, const Axis& cols, const Axis& rows, c
             }
             k->gather32(d, span.data(), gather.data(), n, stream);
         }
-    }
+    });
     return true;
 }
 

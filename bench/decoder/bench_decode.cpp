@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "convert.h"
-#include "convert_variants.h"
 #include "host.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "DibRowKernels.h"
 #include "Dibdll.h"
 #include "convert.h"
-#include "convert_variants.h"
 #include "host.h"
 #include "row_kernels.h"
 

@@ -1,20 +1,8 @@
 // AVX2 kernels: 32-byte vectors, shuffles within each 16-byte lane, and
 // gathers for 32-bit table lookups.
-#include <immintrin.h>
+#include "simd.h"
 
-#include "row_kernels_impl.h"
-
-namespace bmpk::rows {
-
-namespace {
-
-inline __m128i get16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m256i get32(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline void put(Stores<false>, std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void put(Stores<true>, std::uint8_t* p, __m128i v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void put(Stores<false>, std::uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-inline void put(Stores<true>, std::uint8_t* p, __m256i v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
-inline void fence() { _mm_sfence(); }
+namespace bmpk::rows::avx2 {
 
 // ---- 24 -> 32 ---------------------------------------------------------------------
 
@@ -47,10 +35,7 @@ void bgr24_to_bgrx32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
                              _mm256_castsi256_si128(alpha)));
         return i;
     };
-    auto rest = [a](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        tail::bgr24_to_bgrx32(d, s, count, a);
-    };
-    run_row(dst, src, n, 4, 3, 32, stream, body, rest, fence);
+    run_row(dst, src, n, 4, 3, 32, stream, body, plain<scalar::bgr24_to_bgrx32>(a), fence);
 }
 
 // ---- 256-entry byte tables (see the SSSE3 kernels for the method) -----------------
@@ -85,7 +70,7 @@ struct ByteTable {
 
 void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table, bool stream) {
     if (n < 32) {
-        tail::lookup8(dst, src, n, table);
+        scalar::lookup8(dst, src, n, table);
         return;
     }
     const ByteTable t(table);
@@ -94,10 +79,7 @@ void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const st
         for (; count - i >= 32; i += 32) put(st, d + i, t(get32(s + i)));
         return i;
     };
-    auto rest = [table](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        tail::lookup8(d, s, count, table);
-    };
-    run_row(dst, src, n, 1, 1, 32, stream, body, rest, fence);
+    run_row(dst, src, n, 1, 1, 32, stream, body, plain<scalar::lookup8>(table), fence);
 }
 
 void lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table) {
@@ -117,7 +99,7 @@ void lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
             }
         }
     }
-    tail::lookup8_alpha32(dst + 4 * i, src + i, n - i, table);
+    scalar::lookup8_alpha32(dst + 4 * i, src + i, n - i, table);
 }
 
 void lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint32_t* table,
@@ -131,20 +113,10 @@ void lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, con
         }
         return i;
     };
-    auto rest = [table](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        tail::lookup8_to32(d, s, count, table);
-    };
-    run_row(dst, src, n, 4, 1, 32, stream, body, rest, fence);
+    run_row(dst, src, n, 4, 1, 32, stream, body, plain<scalar::lookup8_to32>(table), fence);
 }
 
 // ---- 5-6-5 -> 24 ------------------------------------------------------------------
-
-template <class St>
-inline void put48(St st, std::uint8_t* d, __m128i c0, __m128i c1, __m128i c2, __m128i c3) {
-    put(st, d, _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
-    put(st, d + 16, _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
-    put(st, d + 32, _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
-}
 
 void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
     auto body = [](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
@@ -168,8 +140,7 @@ void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
         }
         return i;
     };
-    auto rest = [](std::uint8_t* d, const std::uint8_t* s, std::size_t count) { tail::rgb565_to_bgr24(d, s, count); };
-    run_row(dst, src, n, 3, 2, 16, stream, body, rest, fence);
+    run_row(dst, src, n, 3, 2, 16, stream, body, plain<scalar::rgb565_to_bgr24>(), fence);
 }
 
 // ---- gathers and copies -----------------------------------------------------------
@@ -198,39 +169,14 @@ void gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* co
         for (; count - i >= 8; i += 8) put(st, d + 4 * i, eight(s + 4 * i));
         return i;
     };
-    auto rest = [row](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        tail::gather32(d, row, reinterpret_cast<const std::int32_t*>(s), count);
-    };
-    run_row(dst, reinterpret_cast<const std::uint8_t*>(columns), n, 4, 4, 32, stream, body, rest, fence);
+    run_row(dst, reinterpret_cast<const std::uint8_t*>(columns), n, 4, 4, 32, stream, body,
+            plain<scalar::gather32_columns>(row), fence);
 }
 
 void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
-    if (!stream) {
-        std::memcpy(dst, src, n);
-        return;
-    }
-    auto body = [](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        std::size_t i = 0;
-        for (; count - i >= 128; i += 128) {
-            const __m256i a = get32(s + i), b = get32(s + i + 32), c = get32(s + i + 64), e = get32(s + i + 96);
-            put(st, d + i, a);
-            put(st, d + i + 32, b);
-            put(st, d + i + 64, c);
-            put(st, d + i + 96, e);
-        }
-        return i;
-    };
-    auto rest = [](std::uint8_t* d, const std::uint8_t* s, std::size_t count) { std::memcpy(d, s, count); };
-    run_row(dst, src, n, 1, 1, 32, true, body, rest, fence);
+    auto load = [](const std::uint8_t* p) { return get32(p); };
+    auto store = [](auto st, std::uint8_t* p, __m256i v) { put(st, p, v); };
+    copy_with<32>(dst, src, n, stream, load, store, fence);
 }
 
-void gray_table(std::uint8_t* gray, const std::uint8_t* colourTable) { tail::gray_table(gray, colourTable); }
-
-}  // namespace
-
-const Kernels kAvx2Kernels = {
-    Variant::Avx2, bgr24_to_bgrx32, lookup8, lookup8_alpha32, lookup8_to32,
-    rgb565_to_bgr24, gather32, copy, gray_table,
-};
-
-}  // namespace bmpk::rows
+}  // namespace bmpk::rows::avx2

@@ -1,29 +1,8 @@
 // AVX-512 kernels (F, BW, VL): 64-byte vectors, and masked loads and stores
 // for the tail of a row, which touch no byte outside the mask.
-#include <immintrin.h>
+#include "simd.h"
 
-#include "row_kernels_impl.h"
-
-namespace bmpk::rows {
-
-namespace {
-
-inline __m128i get16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m512i get64(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
-inline void put(Stores<false>, std::uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-inline void put(Stores<true>, std::uint8_t* p, __m256i v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
-inline void put(Stores<false>, std::uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
-inline void put(Stores<true>, std::uint8_t* p, __m512i v) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v); }
-inline void fence() { _mm_sfence(); }
-
-// The lowest `bytes` bits set (bytes <= 64).
-inline __mmask64 first_bytes(std::size_t bytes) {
-    return bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
-}
-inline __mmask16 first_words(std::size_t count) {
-    return static_cast<__mmask16>(count >= 16 ? 0xFFFFu : (1u << count) - 1);
-}
-constexpr __mmask64 kAlphaBytes = 0x8888888888888888ull;
+namespace bmpk::rows::avx512 {
 
 // ---- 24 -> 32 ---------------------------------------------------------------------
 
@@ -83,22 +62,7 @@ struct ByteTable {
 };
 
 void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table, bool stream) {
-    if (n < 16) {
-        tail::lookup8(dst, src, n, table);
-        return;
-    }
-    const ByteTable t(table);
-    auto body = [&t](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        std::size_t i = 0;
-        for (; count - i >= 64; i += 64) put(st, d + i, t(get64(s + i)));
-        return i;
-    };
-    auto rest = [&t](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        if (!count) return;
-        const __mmask64 m = first_bytes(count);
-        _mm512_mask_storeu_epi8(d, m, t(_mm512_maskz_loadu_epi8(m, s)));
-    };
-    run_row(dst, src, n, 1, 1, 64, stream, body, rest, fence);
+    lookup8_row<ByteTable, 16>(dst, src, n, table, stream);
 }
 
 // Gray bytes into the alpha bytes of the 32-bit pixels: only those bytes are
@@ -120,7 +84,7 @@ inline void put_alpha(std::uint8_t* d, __m512i gray, std::size_t count) {
 
 void lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table) {
     if (n < 16) {
-        tail::lookup8_alpha32(dst, src, n, table);
+        scalar::lookup8_alpha32(dst, src, n, table);
         return;
     }
     const ByteTable t(table);
@@ -131,15 +95,10 @@ void lookup8_alpha32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
 
 // ---- 5-6-5 -> 24 ------------------------------------------------------------------
 
-// 32 pixels (64 bytes) to 96 bytes: the first 64 in `out0`, the rest in the low
-// half of `out1`.
+// 32 pixels to 96 bytes (see rgb565_row).
 inline void rgb565_32(__m512i w, __m512i& out0, __m512i& out1) {
-    const __m512i low3 = _mm512_set1_epi16(7);
-    const __m512i top5 = _mm512_set1_epi16(0xF8);
-    const __m512i b = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(w, 3), top5), low3);
-    const __m512i g = _mm512_and_si512(_mm512_slli_epi16(w, 5), _mm512_set1_epi16(static_cast<short>(0xFC00)));
-    const __m512i r = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi16(w, 8), top5), low3);
-    const __m512i bg = _mm512_or_si512(b, g);
+    __m512i bg, r;
+    rgb565_words(w, bg, r);
     const __m512i pack = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
     // Lane k of `first` holds pixels 8k..8k+3 as 12 bytes, of `second` 8k+4..8k+7.
     const __m512i first = _mm512_shuffle_epi8(_mm512_unpacklo_epi16(bg, r), pack);
@@ -152,40 +111,12 @@ inline void rgb565_32(__m512i w, __m512i& out0, __m512i& out1) {
 }
 
 void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
-    auto body = [](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        std::size_t i = 0;
-        for (; count - i >= 32; i += 32) {
-            __m512i out0, out1;
-            rgb565_32(get64(s + 2 * i), out0, out1);
-            std::uint8_t* o = d + 3 * i;
-            // 96 bytes as three 32-byte stores keep streaming stores aligned.
-            put(st, o, _mm512_castsi512_si256(out0));
-            put(st, o + 32, _mm512_extracti64x4_epi64(out0, 1));
-            put(st, o + 64, _mm512_castsi512_si256(out1));
-        }
-        return i;
-    };
-    auto rest = [](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        if (!count) return;
-        __m512i out0, out1;
-        rgb565_32(_mm512_maskz_loadu_epi8(first_bytes(2 * count), s), out0, out1);
-        const std::size_t bytes = 3 * count;
-        _mm512_mask_storeu_epi8(d, first_bytes(bytes), out0);
-        if (bytes > 64) _mm512_mask_storeu_epi8(d + 64, first_bytes(bytes - 64), out1);
-    };
-    auto rows = [&](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        for (std::size_t i = 0; i < count; i += 32) rest(d + 3 * i, s + 2 * i, count - i < 32 ? count - i : 32);
-    };
-    run_row(dst, src, n, 3, 2, 32, stream, body, rows, fence);
+    rgb565_row(dst, src, n, stream, [](__m512i w, __m512i& out0, __m512i& out1) { rgb565_32(w, out0, out1); });
 }
-
-void gray_table(std::uint8_t* gray, const std::uint8_t* colourTable) { tail::gray_table(gray, colourTable); }
-
-}  // namespace
 
 // ---- kernels the VBMI level shares --------------------------------------------------
 
-void avx512_lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint32_t* table,
+void lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint32_t* table,
                          bool stream) {
     auto body = [table](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
         std::size_t i = 0;
@@ -202,7 +133,7 @@ void avx512_lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t
     run_row(dst, src, n, 4, 1, 64, stream, body, rest, fence);
 }
 
-void avx512_gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* columns, std::size_t n,
+void gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int32_t* columns, std::size_t n,
                      bool stream) {
     // Where 16 columns rise within a window of 16 pixels from the first of
     // them (an enlargement), one load of that window and a permute replace the
@@ -236,29 +167,10 @@ void avx512_gather32(std::uint8_t* dst, const std::uint8_t* row, const std::int3
     run_row(dst, reinterpret_cast<const std::uint8_t*>(columns), n, 4, 4, 64, stream, body, rest, fence);
 }
 
-void avx512_copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
-    if (!stream) {
-        std::memcpy(dst, src, n);
-        return;
-    }
-    auto body = [](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        std::size_t i = 0;
-        for (; count - i >= 256; i += 256) {
-            const __m512i a = get64(s + i), b = get64(s + i + 64), c = get64(s + i + 128), e = get64(s + i + 192);
-            put(st, d + i, a);
-            put(st, d + i + 64, b);
-            put(st, d + i + 128, c);
-            put(st, d + i + 192, e);
-        }
-        return i;
-    };
-    auto rest = [](std::uint8_t* d, const std::uint8_t* s, std::size_t count) { std::memcpy(d, s, count); };
-    run_row(dst, src, n, 1, 1, 64, true, body, rest, fence);
+void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
+    auto load = [](const std::uint8_t* p) { return get64(p); };
+    auto store = [](auto st, std::uint8_t* p, __m512i v) { put(st, p, v); };
+    copy_with<64>(dst, src, n, stream, load, store, fence);
 }
 
-const Kernels kAvx512Kernels = {
-    Variant::Avx512, bgr24_to_bgrx32, lookup8, lookup8_alpha32, avx512_lookup8_to32,
-    rgb565_to_bgr24, avx512_gather32, avx512_copy, gray_table,
-};
-
-}  // namespace bmpk::rows
+}  // namespace bmpk::rows::avx512

@@ -1,27 +1,9 @@
 // AVX-512 VBMI kernels: byte permutes across the whole 64-byte vector, so a
 // 256-entry table is four registers and two lookups.
-#include <immintrin.h>
+#include "simd.h"
 
-#include "row_kernels_impl.h"
+namespace bmpk::rows::avx512vbmi {
 
-namespace bmpk::rows {
-
-namespace {
-
-inline __m512i get64(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
-inline void put(Stores<false>, std::uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-inline void put(Stores<true>, std::uint8_t* p, __m256i v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
-inline void put(Stores<false>, std::uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
-inline void put(Stores<true>, std::uint8_t* p, __m512i v) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v); }
-inline void fence() { _mm_sfence(); }
-
-inline __mmask64 first_bytes(std::size_t bytes) {
-    return bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
-}
-inline __mmask16 first_words(std::size_t count) {
-    return static_cast<__mmask16>(count >= 16 ? 0xFFFFu : (1u << count) - 1);
-}
-constexpr __mmask64 kAlphaBytes = 0x8888888888888888ull;
 constexpr __mmask64 kColourBytes = 0x7777777777777777ull;
 
 // 64 byte indices, built at compile time.
@@ -102,18 +84,7 @@ struct ByteTable {
 };
 
 void lookup8(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint8_t* table, bool stream) {
-    const ByteTable t(table);
-    auto body = [&t](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        std::size_t i = 0;
-        for (; count - i >= 64; i += 64) put(st, d + i, t(get64(s + i)));
-        return i;
-    };
-    auto rest = [&t](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        if (!count) return;
-        const __mmask64 m = first_bytes(count);
-        _mm512_mask_storeu_epi8(d, m, t(_mm512_maskz_loadu_epi8(m, s)));
-    };
-    run_row(dst, src, n, 1, 1, 64, stream, body, rest, fence);
+    lookup8_row<ByteTable, 0>(dst, src, n, table, stream);
 }
 
 // Only the alpha bytes are stored: the pixels' colour is not even read.
@@ -182,7 +153,7 @@ struct WordTable {
 void lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, const std::uint32_t* table,
                   bool stream) {
     if (n < 64) {
-        avx512_lookup8_to32(dst, src, n, table, stream);
+        avx512::lookup8_to32(dst, src, n, table, stream);
         return;
     }
     const WordTable t(table);
@@ -207,51 +178,17 @@ void lookup8_to32(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, con
 
 // ---- 5-6-5 -> 24 ------------------------------------------------------------------
 
+// 32 pixels to 96 bytes (see rgb565_row).
 inline void rgb565_32(__m512i w, __m512i& out0, __m512i& out1) {
-    const __m512i low3 = _mm512_set1_epi16(7);
-    const __m512i top5 = _mm512_set1_epi16(0xF8);
-    const __m512i b = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(w, 3), top5), low3);
-    const __m512i g = _mm512_and_si512(_mm512_slli_epi16(w, 5), _mm512_set1_epi16(static_cast<short>(0xFC00)));
-    const __m512i r = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi16(w, 8), top5), low3);
-    const __m512i bg = _mm512_or_si512(b, g);
+    __m512i bg, r;
+    rgb565_words(w, bg, r);
     const __m512i first = _mm512_unpacklo_epi16(bg, r), second = _mm512_unpackhi_epi16(bg, r);
     out0 = _mm512_permutex2var_epi8(first, indices(kPack0), second);
     out1 = _mm512_permutex2var_epi8(first, indices(kPack1), second);
 }
 
 void rgb565_to_bgr24(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool stream) {
-    auto body = [](auto st, std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        std::size_t i = 0;
-        for (; count - i >= 32; i += 32) {
-            __m512i out0, out1;
-            rgb565_32(get64(s + 2 * i), out0, out1);
-            std::uint8_t* o = d + 3 * i;
-            put(st, o, _mm512_castsi512_si256(out0));
-            put(st, o + 32, _mm512_extracti64x4_epi64(out0, 1));
-            put(st, o + 64, _mm512_castsi512_si256(out1));
-        }
-        return i;
-    };
-    auto rest = [](std::uint8_t* d, const std::uint8_t* s, std::size_t count) {
-        for (std::size_t i = 0; i < count; i += 32) {
-            const std::size_t k = count - i < 32 ? count - i : 32;
-            __m512i out0, out1;
-            rgb565_32(_mm512_maskz_loadu_epi8(first_bytes(2 * k), s + 2 * i), out0, out1);
-            const std::size_t bytes = 3 * k;
-            _mm512_mask_storeu_epi8(d + 3 * i, first_bytes(bytes), out0);
-            if (bytes > 64) _mm512_mask_storeu_epi8(d + 3 * i + 64, first_bytes(bytes - 64), out1);
-        }
-    };
-    run_row(dst, src, n, 3, 2, 32, stream, body, rest, fence);
+    rgb565_row(dst, src, n, stream, [](__m512i w, __m512i& out0, __m512i& out1) { rgb565_32(w, out0, out1); });
 }
 
-void gray_table(std::uint8_t* gray, const std::uint8_t* colourTable) { tail::gray_table(gray, colourTable); }
-
-}  // namespace
-
-const Kernels kAvx512VbmiKernels = {
-    Variant::Avx512Vbmi, bgr24_to_bgrx32, lookup8, lookup8_alpha32, lookup8_to32,
-    rgb565_to_bgr24, avx512_gather32, avx512_copy, gray_table,
-};
-
-}  // namespace bmpk::rows
+}  // namespace bmpk::rows::avx512vbmi

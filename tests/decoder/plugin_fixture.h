@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decode_model.h"
-#include "host.h"
+#include "test_host.h"
 
 namespace decoder_test {
 
@@ -45,7 +45,7 @@ protected:
         return codec->DecodeImage(1, s.image(), name, &req);
     }
 
-    refhost::Host host;
+    refhost::TestHost host;
     _ICodec* codec = nullptr;
 };
 

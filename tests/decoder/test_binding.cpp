@@ -15,13 +15,13 @@ using namespace decoder_test;
 namespace {
 
 TEST(Binding, HostMediaSubObjectsSitAtTheirOffsets) {
-    refhost::Host host;
+    refhost::TestHost host;
     EXPECT_EQ(host.media().file_offset(), static_cast<std::ptrdiff_t>(kAbi32 ? 40 : 80));
     EXPECT_EQ(host.media().surface_offset(), static_cast<std::ptrdiff_t>(kAbi32 ? 64 : 128));
 }
 
 TEST(Binding, AttachQueriesFourServicesPublishesAndLetsGoOfTheRegion) {
-    refhost::Host host;
+    refhost::TestHost host;
     ASSERT_TRUE(host.create_region());
     std::uint8_t hostBytes[20];
     std::memcpy(hostBytes, host.record()->host, 20);
@@ -38,7 +38,7 @@ TEST(Binding, AttachQueriesFourServicesPublishesAndLetsGoOfTheRegion) {
 }
 
 TEST(Binding, DetachLeavesTheRegionAlone) {
-    refhost::Host host;
+    refhost::TestHost host;
     ASSERT_TRUE(host.create_region());
     ASSERT_TRUE(host.load(plugin_path()));
     RendezvousRecord before;
@@ -50,7 +50,7 @@ TEST(Binding, DetachLeavesTheRegionAlone) {
 }
 
 TEST(Binding, LoadUnloadLoadAttachesAgain) {
-    refhost::Host host;
+    refhost::TestHost host;
     ASSERT_TRUE(host.create_region());
     for (int round = 0; round < 2; ++round) {
         host.clear_events();
@@ -64,13 +64,13 @@ TEST(Binding, LoadUnloadLoadAttachesAgain) {
 }
 
 TEST(Binding, NoRegionMeansNoCodec) {
-    refhost::Host host;
+    refhost::TestHost host;
     EXPECT_FALSE(host.load(plugin_path()));
     EXPECT_EQ(host.count(refhost::Op::Query), 0);
 }
 
 TEST(Binding, NullRootPublishesNothing) {
-    refhost::Host host;
+    refhost::TestHost host;
     ASSERT_TRUE(host.create_region());
     host.record()->root = nullptr;
     EXPECT_FALSE(host.load(plugin_path()));
@@ -87,7 +87,7 @@ TEST(Binding, RootThatIsNoObjectHerePublishesNothing) {
     const auto* guard = ends.data() + ends.size();  // never readable
     refhost::GuardedBuffer data(16 * word);          // readable, never executable
     std::memset(data.data(), 0, data.size());
-    refhost::Host real;
+    refhost::TestHost real;
     const void* realTable = *reinterpret_cast<void* const*>(real.root());
     const void* code = reinterpret_cast<void* const*>(realTable)[2];
 
@@ -113,7 +113,7 @@ TEST(Binding, RootThatIsNoObjectHerePublishesNothing) {
                           {"slot 2 on a no-access page", &words[5]},
                           {"slot 2 points at data", &words[0]}};
     for (const Case& c : cases) {
-        refhost::Host host;
+        refhost::TestHost host;
         ASSERT_TRUE(host.create_region());
         host.record()->root = static_cast<_IHost*>(const_cast<void*>(c.root));
         EXPECT_FALSE(host.load(plugin_path())) << c.what;
@@ -126,7 +126,7 @@ TEST(Binding, RootThatIsNoObjectHerePublishesNothing) {
 // The way hosts load the plug-in: under the attach lock, with the region
 // gone and the lock free again once the codec is in hand.
 TEST(Binding, AttachLeavesNoRegionAndFreesTheLock) {
-    refhost::Host host;
+    refhost::TestHost host;
     ASSERT_EQ(host.attach(plugin_path()), refhost::AttachStatus::Attached);
     EXPECT_EQ(host.count(refhost::Op::Query), 4);
     EXPECT_EQ(host.record(), nullptr);
@@ -136,7 +136,7 @@ TEST(Binding, AttachLeavesNoRegionAndFreesTheLock) {
     EXPECT_EQ(host.codec()->GetImageInfo(1, "missing.bmp", &info), -1);
     EXPECT_EQ(host.count(refhost::Op::Open), 1);
 
-    refhost::Host other;  // no waiting: the lock must be free now
+    refhost::TestHost other;  // no waiting: the lock must be free now
     other.set_attach_timeout(0);
     EXPECT_TRUE(other.create_region());
 }
@@ -144,9 +144,9 @@ TEST(Binding, AttachLeavesNoRegionAndFreesTheLock) {
 // A second host of the same thread cannot wait for the first one, which
 // holds the lock: it is told at once that the decoder is busy.
 TEST(Binding, SecondHostOfTheLockingThreadIsBusyAtOnce) {
-    refhost::Host first;
+    refhost::TestHost first;
     ASSERT_TRUE(first.create_region());
-    refhost::Host second;
+    refhost::TestHost second;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(second.attach(plugin_path()), refhost::AttachStatus::Busy);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -156,11 +156,11 @@ TEST(Binding, SecondHostOfTheLockingThreadIsBusyAtOnce) {
 
 // Another thread waits for the lock and attaches once the first host is done.
 TEST(Binding, HostOfAnotherThreadWaitsForTheAttach) {
-    refhost::Host first;
+    refhost::TestHost first;
     ASSERT_TRUE(first.create_region());
     refhost::AttachStatus status = refhost::AttachStatus::Busy;
     std::atomic<bool> returned{false};
-    refhost::Host second;
+    refhost::TestHost second;
     std::thread other([&] {
         status = second.attach(plugin_path());
         returned = true;
@@ -173,7 +173,7 @@ TEST(Binding, HostOfAnotherThreadWaitsForTheAttach) {
 }
 
 TEST(Binding, WithheldMediaServiceMakesCallsRefuse) {
-    refhost::Host host;
+    refhost::TestHost host;
     host.withhold_service(3);
     ASSERT_TRUE(host.create_region());
     ASSERT_TRUE(host.load(plugin_path()));

@@ -56,7 +56,7 @@ TEST_P(GrayLevel, PaletteEntryBecomesGrayByte) {
     s.fill(0xEE);
     ASSERT_EQ(convert(file, s, 0, 0, 1, 1, 0, 0, SURFACE_8BIT), 0);
     EXPECT_EQ(s.bits()[0], c.want) << "rgb " << int(c.r) << "," << int(c.g) << "," << int(c.b);
-    EXPECT_EQ(bmpdec::gray_of(c.r, c.g, c.b), c.want);
+    EXPECT_EQ(bmpk::rows::gray_level(c.r, c.g, c.b), c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GrayLevel,

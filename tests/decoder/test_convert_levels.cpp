@@ -13,7 +13,6 @@
 
 #include "codec.h"
 #include "convert.h"
-#include "convert_variants.h"
 #include "decode_model.h"
 #include "host.h"
 
@@ -142,20 +141,30 @@ TEST_P(ConverterLevels, StreamedSurfaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ConverterLevels,
-                         ::testing::Values(Variant::Sse2, Variant::Ssse3, Variant::Avx2, Variant::Avx512,
-                                           Variant::Avx512Vbmi),
+                         ::testing::Values(Variant::Scalar, Variant::Sse2, Variant::Ssse3, Variant::Avx2,
+                                           Variant::Avx512, Variant::Avx512Vbmi),
                          [](const auto& info) { return std::string(bmpk::rows::variant_name(info.param)); });
 
-// Until a module chooses, the reference converters run; after the choice at
-// attach, the table ConvertRows uses is the vector one unless the processor
-// has nothing better than the reference.
+// Until a module chooses, the scalar level runs; after the choice at attach,
+// the fastest level the processor runs.
 TEST(ConverterChoice, ReferenceUntilChosen) {
     bmpdec::select_row_converters(Variant::Scalar);
-    EXPECT_EQ(bmpdec::active_row_converters(), bmpdec::RowConverterTable);
+    EXPECT_EQ(bmpk::rows::active_variant(), Variant::Scalar);
     bmpdec::choose_row_converters();
-    EXPECT_EQ(bmpdec::active_row_converters() == bmpdec::RowConverterTable,
-              bmpk::rows::best_variant() == Variant::Scalar);
+    EXPECT_EQ(bmpk::rows::active_variant(), bmpk::rows::best_variant());
     bmpdec::select_row_converters(Variant::Scalar);
+}
+
+// Each depth and format pair reaches its own converter, and a pair the
+// table lacks reaches none: 24-bit into gray once landed on the 8-bit
+// converter of the ARGB slot.
+TEST(ConverterChoice, EveryPairHasItsOwnRoute) {
+    EXPECT_EQ(bmpdec::converter_for(24, SURFACE_8BIT), nullptr);
+    EXPECT_EQ(bmpdec::converter_for(4, SURFACE_ARGB32), nullptr);
+    EXPECT_EQ(bmpdec::converter_for(16, SURFACE_ARGB32), nullptr);
+    EXPECT_NE(bmpdec::converter_for(8, SURFACE_8BIT), bmpdec::converter_for(8, SURFACE_ARGB32));
+    EXPECT_NE(bmpdec::converter_for(8, SURFACE_ARGB32), bmpdec::converter_for(24, SURFACE_ARGB32));
+    EXPECT_EQ(bmpdec::check_conversion(24, SURFACE_8BIT), bmpdec::ConvertFault::NoConverter);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 
 #include "child_process.h"
 #include "decode_model.h"
-#include "host.h"
+#include "test_host.h"
 #include "plugin_fixture.h"
 
 using decoder_test::Bytes;
@@ -75,7 +75,7 @@ std::vector<Expected> expectations() {
 }
 
 // Decodes every expectation through the codec; the number that came out wrong.
-int check_decodes(refhost::Host& host, const std::vector<Expected>& all) {
+int check_decodes(refhost::TestHost& host, const std::vector<Expected>& all) {
     int wrong = 0;
     for (const Expected& e : all) {
         ImageInfo info{};
@@ -106,7 +106,7 @@ int worker(int loads) {
     if (all.empty()) return 100;
     int failed = 0;
     for (int i = 0; i < loads; ++i) {
-        refhost::Host host;
+        refhost::TestHost host;
         const AttachStatus status = host.attach(plugin_path());
         if (status != AttachStatus::Attached) {
             std::fprintf(stderr, "load %d: %s\n", i, refhost::describe(status));
@@ -128,7 +128,7 @@ void touch(const std::string& path) { std::ofstream(path) << "stalled\n"; }
 // or inside the plug-in's attach at its first query (on Windows under the
 // loader lock).
 int stall(const std::string& where, const std::string& flag) {
-    refhost::Host host;
+    refhost::TestHost host;
     if (where == "region") {
         if (!host.create_region()) return 3;
         touch(flag);
@@ -204,7 +204,7 @@ TEST_P(KilledHost, LeavesNothingThatStopsTheNextOne) {
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(wait_until_stalled(child, flag)) << "the child did not stop where it should; status " << child.wait();
     {
-        refhost::Host blocked;
+        refhost::TestHost blocked;
         blocked.set_attach_timeout(300);
         const AttachStatus status = blocked.attach(plugin_path());
         EXPECT_EQ(status, AttachStatus::Busy) << refhost::describe(status);
@@ -214,7 +214,7 @@ TEST_P(KilledHost, LeavesNothingThatStopsTheNextOne) {
     }
     child.kill();
 
-    refhost::Host next;
+    refhost::TestHost next;
     const AttachStatus status = next.attach(plugin_path());
     ASSERT_EQ(status, AttachStatus::Attached) << refhost::describe(status);
     EXPECT_EQ(check_decodes(next, expectations()), 0);

@@ -258,8 +258,8 @@ TEST_P(RowKernels, GrayTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RowKernels,
-                         ::testing::Values(Variant::Sse2, Variant::Ssse3, Variant::Avx2, Variant::Avx512,
-                                           Variant::Avx512Vbmi),
+                         ::testing::Values(Variant::Scalar, Variant::Sse2, Variant::Ssse3, Variant::Avx2,
+                                           Variant::Avx512, Variant::Avx512Vbmi),
                          [](const auto& info) { return std::string(bmpk::rows::variant_name(info.param)); });
 
 // The choice a module makes: the best level is one the processor runs, and a
@@ -268,7 +268,7 @@ TEST(RowKernelChoice, BestIsRunnableAndRefusalsKeepTheChoice) {
     const Variant best = bmpk::rows::best_variant();
     EXPECT_TRUE(bmpk::rows::cpu_supports(best));
     ASSERT_TRUE(bmpk::rows::choose(Variant::Scalar));
-    EXPECT_EQ(bmpk::rows::active(), nullptr);
+    EXPECT_EQ(bmpk::rows::active(), bmpk::rows::kernels_of(Variant::Scalar));
     bmpk::rows::choose_best();
     EXPECT_EQ(bmpk::rows::active_variant(), best);
     for (int i = 0; i < bmpk::rows::kVariantCount; ++i) {

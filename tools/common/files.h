@@ -24,7 +24,7 @@ std::string why_unreadable(const std::string& path);
 std::string why_unwritable(const std::string& path);
 
 // The text of an error number the platform's file calls report
-// (posix_system_error.cpp: errno; win32_system_error.cpp: GetLastError).
+// (posix_system.cpp: errno; win32_system.cpp: GetLastError).
 std::string system_error_text(int code);
 
 // True when standard error is a terminal (a progress line is welcome there).
