@@ -56,9 +56,9 @@ struct HeaderPromise {
 HeaderPromise promised_header(const unsigned char* header, const dib::HeaderFields& h) {
     HeaderPromise p;
     if (h.size == kCoreHeader) {
-        const WORD bits = dib::block_view(header).u16(bmp::core_header::kBitCount);
-        p.fixed = kCoreHeader;
-        p.table = bits >= 1 && bits <= 8 ? 3u << bits : 0u;
+        const bmp::HeaderRecord core = bmp::read_header(dib::block_view(header));
+        p.fixed = core.tableAt;
+        p.table = core.table_end() - core.tableAt;
         return p;
     }
     p.fixed = h.size;
@@ -76,11 +76,7 @@ HeaderPromise promised_header(const unsigned char* header, const dib::HeaderFiel
 // sub-byte pixels have a row length of their own, which WidthBytes() (whole
 // bytes per pixel) reports as 0.
 std::int64_t format_row_bytes(const unsigned char* header, const dib::HeaderFields& h) {
-    if (h.size == kCoreHeader) {
-        const bmp::ByteView v = dib::block_view(header);
-        return static_cast<std::int64_t>(
-            bmp::row_stride(v.u16(bmp::core_header::kWidth), v.u16(bmp::core_header::kBitCount)));
-    }
+    if (h.size == kCoreHeader) return static_cast<std::int64_t>(bmp::read_header(dib::block_view(header)).stride);
     const bool subByte = h.bitCount == 1 || h.bitCount == 2 || h.bitCount == 4;
     if (subByte && bmp::is(h.compression, bmp::Compression::Rgb) && h.width >= 0)
         return static_cast<std::int64_t>(bmp::row_stride(static_cast<std::uint64_t>(h.width), h.bitCount));
@@ -112,7 +108,7 @@ SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
 
     std::int64_t image;
     if (h.size == kCoreHeader) {
-        image = format_row_bytes(header, h) * dib::block_view(header).u16(bmp::core_header::kHeight);
+        image = format_row_bytes(header, h) * bmp::read_header(dib::block_view(header)).height;
     } else if (dib::is_compressed_rle(h.compression)) {
         image = h.sizeImage;
     } else {

@@ -4,43 +4,18 @@
 #include <cstdint>
 
 #include "Dibdll.h"
+#include "bmp_header.h"
 #include "bmp_layout.h"
 
 namespace dib {
 
-struct HeaderFields {
-    DWORD size = 0;
-    LONG width = 0;
-    LONG height = 0;
-    WORD planes = 0;
-    WORD bitCount = 0;
-    DWORD compression = 0;
-    DWORD sizeImage = 0;
-    LONG xPelsPerMeter = 0;
-    LONG yPelsPerMeter = 0;
-    DWORD clrUsed = 0;
-    DWORD clrImportant = 0;
-};
-
 inline bmp::ByteView block_view(const unsigned char* block) { return {block, block ? DibSize(block) : 0}; }
 
-inline HeaderFields read_header(const unsigned char* block) {
-    namespace ih = bmp::info_header;
-    const bmp::ByteView v = block_view(block);
-    HeaderFields h;
-    h.size = v.u32(ih::kSize);
-    h.width = v.i32(ih::kWidth);
-    h.height = v.i32(ih::kHeight);
-    h.planes = v.u16(ih::kPlanes);
-    h.bitCount = v.u16(ih::kBitCount);
-    h.compression = v.u32(ih::kCompression);
-    h.sizeImage = v.u32(ih::kSizeImage);
-    h.xPelsPerMeter = v.i32(ih::kXPelsPerMeter);
-    h.yPelsPerMeter = v.i32(ih::kYPelsPerMeter);
-    h.clrUsed = v.u32(ih::kClrUsed);
-    h.clrImportant = v.u32(ih::kClrImportant);
-    return h;
-}
+// CDib reads every block as the 40-byte family, a core header's too: the
+// fields at their fixed offsets, through the toolkit's one header reader.
+using HeaderFields = bmp::HeaderRecord;
+
+inline HeaderFields read_header(const unsigned char* block) { return bmp::read_info_header(block_view(block)); }
 
 constexpr std::uint32_t bytes_per_pixel(WORD bitCount) { return bitCount / 8u; }
 

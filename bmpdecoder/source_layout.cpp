@@ -24,8 +24,7 @@ SourceLayout read_source(const std::uint8_t* header, std::size_t headerExtent, s
 std::size_t headers_end(const SourceLayout& l) { return l.core ? kCoreHeaderEnd : kHeaderEnd; }
 
 std::uint64_t rows_offset(std::uint32_t compression, std::uint32_t clrUsed, std::uint16_t bitCount) {
-    return kHeaderEnd + (compression ? bmp::info_header::kMaskBytes : 0) +
-           4 * bmp::colour_table_entries(clrUsed, bitCount);
+    return bmp::info_rows_offset(compression, clrUsed, bitCount);
 }
 
 }  // namespace bmpdec

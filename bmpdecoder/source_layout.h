@@ -70,9 +70,8 @@ RowsPlace place_rows(const SourceLayout& l, std::uint64_t span, std::uint64_t re
     return {fits(p.fallbackRowsAt), p.fallbackRowsAt, p.tableHeld};
 }
 
-// Byte offset of the pixel rows in a file laid out as with a 40-byte header:
-// right after the masks (any compression counts as BI_BITFIELDS here) and
-// the colour table.
+// Byte offset of the pixel rows in a file laid out as with a 40-byte header
+// (bmp::info_rows_offset).
 std::uint64_t rows_offset(std::uint32_t compression, std::uint32_t clrUsed, std::uint16_t bitCount);
 
 }  // namespace bmpdec

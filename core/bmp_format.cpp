@@ -1,6 +1,8 @@
 // Reading a header block the way GDI reads it, without leaving the block.
 #include "bmp_format.h"
 
+#include "bmp_header.h"
+
 namespace bmp {
 
 namespace {
@@ -39,32 +41,23 @@ FormatError parse_format(ByteView header, DibFormat& f) {
     f = DibFormat{};
     const std::uint8_t* h = header.data;
     if (!h || header.size < 4) return FormatError::ShortHeader;
-    const std::uint32_t size = load_u32(h);
-
-    std::uint64_t tableEntries = 0;
-    std::uint64_t entryBytes = 4;
-    std::uint64_t maskBytes = 0;
-    if (size == core_header::kLength) {
-        // The old core header: 16-bit unsigned dimensions, 3-byte colour entries.
+    const HeaderRecord r = read_header(header);
+    if (r.kind == HeaderKind::Core) {
         if (header.size < core_header::kLength) return FormatError::ShortHeader;
         f.coreHeader = true;
-        f.width = load_u16(h + core_header::kWidth);
-        f.height = load_u16(h + core_header::kHeight);
-        f.bitCount = load_u16(h + core_header::kBitCount);
+        f.width = r.width;
+        f.height = r.height;
+        f.bitCount = r.bitCount;
         if (f.bitCount != 1 && f.bitCount != 4 && f.bitCount != 8 && f.bitCount != 24) return FormatError::BadDepth;
         if (f.width <= 0 || f.height <= 0) return FormatError::BadDimensions;
-        tableEntries = f.bitCount <= 8 ? (1u << f.bitCount) : 0;
-        entryBytes = 3;
     } else {
-        if (!known_info_size(size)) return FormatError::BadHeaderSize;
-        if (header.size < size) return FormatError::ShortHeader;
-        namespace ih = info_header;
-        f.width = static_cast<std::int32_t>(load_u32(h + ih::kWidth));
-        const auto height = static_cast<std::int32_t>(load_u32(h + ih::kHeight));
-        f.bitCount = load_u16(h + ih::kBitCount);
-        const std::uint32_t compression = load_u32(h + ih::kCompression);
-        f.sizeImage = load_u32(h + ih::kSizeImage);
-        const std::uint32_t clrUsed = load_u32(h + ih::kClrUsed);
+        if (!known_info_size(r.size)) return FormatError::BadHeaderSize;
+        if (header.size < r.size) return FormatError::ShortHeader;
+        f.width = r.width;
+        const std::int32_t height = r.height;
+        f.bitCount = r.bitCount;
+        const std::uint32_t compression = r.compression;
+        f.sizeImage = r.sizeImage;
         if (f.width <= 0 || height == 0 || height == INT32_MIN) return FormatError::BadDimensions;
         f.topDown = height < 0;
         f.height = height < 0 ? -height : height;
@@ -89,13 +82,12 @@ FormatError parse_format(ByteView header, DibFormat& f) {
         }
         f.compression = static_cast<Compression>(compression);
         if (f.is_rle() && f.topDown) return FormatError::BadDimensions;
-        if (f.compression == Compression::BitFields && size == ih::kLength) maskBytes = ih::kMaskBytes;
-        // GDI sizes the table by biClrUsed whatever the depth; only the
-        // entries a pixel can reach are used.
-        tableEntries = colour_table_entries(clrUsed, f.bitCount);
     }
 
-    f.headerBytesRead = size + maskBytes + tableEntries * entryBytes;
+    // The header, its masks and its table, as the one reader places them.
+    // GDI sizes the table by biClrUsed whatever the depth; only the entries
+    // a pixel can reach are used.
+    f.headerBytesRead = r.table_end();
     if (header.size < f.headerBytesRead) return FormatError::ShortHeader;
 
     f.stride = row_stride(static_cast<std::uint64_t>(f.width), f.bitCount);
@@ -103,28 +95,20 @@ FormatError parse_format(ByteView header, DibFormat& f) {
 
     if (f.bitCount <= 8) {
         const std::uint64_t reachable = std::uint64_t{1} << f.bitCount;
-        f.colourCount = static_cast<std::uint32_t>(tableEntries < reachable ? tableEntries : reachable);
-        const std::uint8_t* table = h + size + maskBytes;
+        f.colourCount = static_cast<std::uint32_t>(r.tableEntries < reachable ? r.tableEntries : reachable);
+        const std::uint8_t* table = h + r.tableAt;
         for (std::uint32_t i = 0; i < f.colourCount; ++i) {
-            const std::uint8_t* e = table + i * entryBytes;
+            const std::uint8_t* e = table + i * r.entrySize;
             f.colours[i] = static_cast<std::uint32_t>(e[0]) | (static_cast<std::uint32_t>(e[1]) << 8) |
                            (static_cast<std::uint32_t>(e[2]) << 16);
         }
     } else if (f.bitCount == 16 || f.bitCount == 32) {
+        for (int i = 0; i < 3; ++i) f.masks[i] = r.masks[i];
         if (f.compression == Compression::BitFields) {
-            for (int i = 0; i < 3; ++i) f.masks[i] = load_u32(h + info_header::kMasks + 4 * i);
             for (std::uint32_t m : f.masks) {
                 if (!contiguous(m)) return FormatError::BadMasks;
                 if (f.bitCount == 16 && (m >> 16)) return FormatError::BadMasks;
             }
-        } else if (f.bitCount == 16) {
-            f.masks[0] = 0x7C00;
-            f.masks[1] = 0x03E0;
-            f.masks[2] = 0x001F;
-        } else {
-            f.masks[0] = 0xFF0000;
-            f.masks[1] = 0x00FF00;
-            f.masks[2] = 0x0000FF;
         }
     }
     return FormatError::Ok;

@@ -1,8 +1,10 @@
 #pragma once
 // The one reader of a bitmap's info header: a 12-byte core header and the
 // info headers (40, 52, 56, 108, 124 bytes, and any other size) come out as
-// one record, and one rule says where a file holds its colour table and its
-// rows. It judges nothing: what a reader refuses is the reader's business.
+// one record, and one rule says where a file holds its colour table, its
+// masks and its rows. It judges nothing: what a reader refuses is the
+// reader's business. Every part reads headers through it: the DIB block
+// operations, the painting parser, the plug-in and the tool.
 #include <cstdint>
 
 #include "bmp_layout.h"
@@ -24,7 +26,12 @@ struct HeaderRecord {
     std::uint32_t compression = 0;   // BI_RGB for a core header
     std::uint32_t sizeImage = 0;
     std::uint32_t clrUsed = 0;       // 0 for a core header
-    std::uint32_t masks[3] = {};     // red, green, blue at byte 40 (behind or inside the header); 0 when absent
+    // Red, green, blue and alpha at byte 40 (behind or inside the header) when
+    // the header says bit fields; else the depth's own (5-5-5 at 16 bits,
+    // 8-8-8 at 24 and 32), alpha 0. The alpha mask is stored with
+    // BI_ALPHABITFIELDS or inside a header of 56 bytes or more.
+    std::uint32_t masks[4] = {};
+    bool masksStored = false;        // the masks came from the header's bytes
     std::uint64_t tableAt = 0;       // the colour table, in bytes from the header's start
     std::uint32_t entrySize = 4;     // 3 behind a core header
     std::uint64_t tableEntries = 0;  // as the header counts them: biClrUsed, or 2^bits up to 8 bits
@@ -40,6 +47,15 @@ struct HeaderRecord {
 
 // Reads the header at h.data; fields past h.size read as zero.
 HeaderRecord read_header(ByteView h);
+
+// Reads the header as the 40-byte family whatever its size field says: the
+// fields at their fixed offsets, as CDib's accessors read a block.
+HeaderRecord read_info_header(ByteView h);
+
+// Where rows stand in a file laid out as with a 40-byte header: right after
+// the masks (any compression counts as bit fields here) and a table of
+// 4-byte entries. Where readers put the rows before bfOffBits was trusted.
+std::uint64_t info_rows_offset(std::uint32_t compression, std::uint32_t clrUsed, std::uint16_t bitCount);
 
 // Where bfOffBits points, seen from the header.
 enum class OffBitsPlace : std::uint8_t {

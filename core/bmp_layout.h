@@ -37,6 +37,8 @@ constexpr std::size_t kLength = 40;
 // The three bit-field masks behind a 40-byte header (and inside the longer ones).
 constexpr std::size_t kMasks = 40;
 constexpr std::size_t kMaskBytes = 12;
+// BI_ALPHABITFIELDS puts a fourth, the alpha mask, behind them.
+constexpr std::size_t kAlphaMaskBytes = 16;
 }  // namespace info_header
 
 // BITMAPCOREHEADER: 12 bytes, 16-bit unsigned sizes, 3-byte colour entries.
@@ -50,7 +52,7 @@ constexpr std::size_t kLength = 12;
 }  // namespace core_header
 
 // biCompression.
-enum class Compression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+enum class Compression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
 
 constexpr bool is_rle(std::uint32_t compression) {
     return compression == static_cast<std::uint32_t>(Compression::Rle8) ||

@@ -258,6 +258,65 @@ TEST(HeaderReader, EveryHeaderSizeAsOneRecord) {
     }
 }
 
+// Where the masks lie and what they are: behind a 40-byte header (three, or
+// four with BI_ALPHABITFIELDS, pushing the table back), inside a longer one
+// (alpha from 56 bytes on), or the depth's own when none are stored.
+TEST(HeaderReader, MasksStoredBehindInsideOrTheDepthsOwn) {
+    struct Case {
+        const char* name;
+        std::uint32_t biSize, compression;
+        std::uint16_t bitCount;
+        bool stored;
+        std::uint32_t masks[4];
+        std::uint64_t tableAt;
+    } cases[] = {
+        {"Info16Rgb", 40, 0, 16, false, {0x7C00, 0x03E0, 0x001F, 0}, 40},
+        {"Info24", 40, 0, 24, false, {0xFF0000, 0xFF00, 0xFF, 0}, 40},
+        {"Info32Rgb", 40, 0, 32, false, {0xFF0000, 0xFF00, 0xFF, 0}, 40},
+        {"Info16Fields", 40, 3, 16, true, {0xF800, 0x07E0, 0x001F, 0}, 52},
+        {"InfoAlphaFields", 40, 6, 32, true, {0xF800, 0x07E0, 0x001F, 0xFF000000}, 56},
+        {"V2Fields", 52, 3, 32, true, {0xF800, 0x07E0, 0x001F, 0}, 52},
+        {"V3Fields", 56, 3, 32, true, {0xF800, 0x07E0, 0x001F, 0xFF000000}, 56},
+        {"V5Fields", 124, 3, 16, true, {0xF800, 0x07E0, 0x001F, 0xFF000000}, 124},
+        {"Core24", 12, 0, 24, false, {0xFF0000, 0xFF00, 0xFF, 0}, 12},
+    };
+    for (const Case& c : cases) {
+        Bytes h(124, 0);
+        testing_support::put32(h, 0, c.biSize);
+        if (c.biSize == 12) {
+            testing_support::put16(h, 4, 2), testing_support::put16(h, 6, 2), testing_support::put16(h, 10, c.bitCount);
+        } else {
+            testing_support::put32(h, 4, 2), testing_support::put32(h, 8, 2), testing_support::put16(h, 14, c.bitCount);
+            testing_support::put32(h, 16, c.compression);
+        }
+        const std::uint32_t stored[4] = {0xF800, 0x07E0, 0x001F, 0xFF000000};
+        for (int i = 0; i < 4; ++i) testing_support::put32(h, 40 + 4 * static_cast<std::size_t>(i), stored[i]);
+        const bmp::HeaderRecord r = bmp::read_header(bmp::ByteView{h.data(), h.size()});
+        EXPECT_EQ(r.masksStored, c.stored) << c.name;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(r.masks[i], c.masks[i]) << c.name << " mask " << i;
+        EXPECT_EQ(r.tableAt, c.tableAt) << c.name;
+    }
+}
+
+// CDib's view of a block: the 40-byte fields at their fixed offsets, a core
+// header's bytes included.
+TEST(HeaderReader, InfoReadingTakesACoreBlockAtFixedOffsets) {
+    Bytes h(40, 0);
+    testing_support::put32(h, 0, 12);
+    testing_support::put16(h, 4, 20), testing_support::put16(h, 6, 10), testing_support::put16(h, 8, 1);
+    testing_support::put16(h, 10, 8);
+    const bmp::HeaderRecord r = bmp::read_info_header(bmp::ByteView{h.data(), h.size()});
+    EXPECT_EQ(r.kind, bmp::HeaderKind::Info);
+    EXPECT_EQ(r.size, 12u);
+    EXPECT_EQ(r.width, 20 | (10 << 16));
+    EXPECT_EQ(r.height, 1 | (8 << 16));
+    EXPECT_EQ(r.bitCount, 0);
+    const bmp::HeaderRecord core = bmp::read_header(bmp::ByteView{h.data(), h.size()});
+    EXPECT_EQ(core.width, 20);
+    EXPECT_EQ(core.height, 10);
+    EXPECT_EQ(core.bitCount, 8);
+}
+
 TEST(HeaderReader, OffBitsBeforeInsideAndAfterTheTable) {
     testing_support::InfoHeader ih;
     ih.width = 4, ih.height = 4, ih.bitCount = 8, ih.clrUsed = 16;  // table 54..118 in the file

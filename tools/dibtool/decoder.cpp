@@ -45,7 +45,7 @@ struct FileHead {
     std::uint16_t bits() const { return header().bitCount; }
     std::uint32_t compression() const { return header().compression; }
     std::uint32_t clrUsed() const { return header().clrUsed; }
-    std::uint32_t size() const { return view().u32(fh::kLength + ih::kSize); }
+    std::uint32_t size() const { return header().size; }
 };
 
 FileHead read_head(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Dibdll.h"
+#include "bmp_header.h"
 
 namespace dibtool {
 
@@ -11,8 +12,6 @@ namespace {
 namespace ih = bmp::info_header;
 namespace ch = bmp::core_header;
 namespace fh = bmp::file_header;
-
-constexpr std::uint32_t kBitFields = 3, kAlphaBitFields = 6;
 
 }  // namespace
 
@@ -43,55 +42,39 @@ bool read_header(bmp::ByteView b, HeaderFacts* f, std::string* why) {
         *why = "the header block is " + std::to_string(b.size) + " bytes, too short for a header";
         return false;
     }
-    f->size = b.u32(0);
-    if (f->size == ch::kLength) {
+    const std::uint32_t size = b.u32(0);
+    if (size == ch::kLength) {
         if (!b.covers(0, ch::kLength)) {
             *why = "the 12-byte core header is cut short";
             return false;
         }
-        f->core = true;
-        f->width = b.u16(ch::kWidth);
-        f->height = b.u16(ch::kHeight);
-        f->planes = b.u16(ch::kPlanes);
-        f->bitCount = b.u16(ch::kBitCount);
-        f->entryBytes = 3;
-        f->tableOffset = ch::kLength;
     } else {
-        if (f->size < ih::kLength) {
-            *why = "its header size field says " + std::to_string(f->size) + " bytes, no known header";
+        if (size < ih::kLength) {
+            *why = "its header size field says " + std::to_string(size) + " bytes, no known header";
             return false;
         }
         if (!b.covers(0, ih::kLength)) {
-            *why = "the " + std::to_string(f->size) + "-byte header is cut short (" + std::to_string(b.size) + " bytes)";
+            *why = "the " + std::to_string(size) + "-byte header is cut short (" + std::to_string(b.size) + " bytes)";
             return false;
         }
-        f->width = b.i32(ih::kWidth);
-        f->height = b.i32(ih::kHeight);
-        f->planes = b.u16(ih::kPlanes);
-        f->bitCount = b.u16(ih::kBitCount);
-        f->compression = b.u32(ih::kCompression);
-        f->sizeImage = b.u32(ih::kSizeImage);
-        f->clrUsed = b.u32(ih::kClrUsed);
-        f->tableOffset = f->size;
-        const bool fields = f->compression == kBitFields || f->compression == kAlphaBitFields;
-        if (fields) {
-            // A 40-byte header has the masks after it; longer ones hold them.
-            const unsigned count = f->compression == kAlphaBitFields || f->size >= 56 ? 4 : 3;
-            if (f->size == ih::kLength) f->tableOffset += 4u * (f->compression == kAlphaBitFields ? 4 : 3);
-            for (unsigned i = 0; i < count; ++i) f->masks[i] = b.u32(ih::kMasks + 4 * i);
-            f->masksStored = true;
-        } else if (f->size >= 56 && f->bitCount == 32) {
-            f->masks[3] = 0;  // an alpha mask counts with bit fields only
-        }
     }
-    if (!f->masksStored) {
-        if (f->bitCount == 16) {
-            f->masks[0] = 0x7C00, f->masks[1] = 0x03E0, f->masks[2] = 0x001F;
-        } else if (f->bitCount == 24 || f->bitCount == 32) {
-            f->masks[0] = 0xFF0000, f->masks[1] = 0xFF00, f->masks[2] = 0xFF;
-        }
-    }
-    f->entriesUsed = bmp::colour_table_entries(f->core ? 0 : f->clrUsed, f->bitCount);
+    // The fields, masks and table place as the toolkit's one reader has them.
+    const bmp::HeaderRecord r = bmp::read_header(b);
+    f->size = r.size;
+    f->core = r.kind == bmp::HeaderKind::Core;
+    f->width = r.width;
+    f->height = r.height;
+    f->planes = r.planes;
+    f->bitCount = r.bitCount;
+    f->compression = r.compression;
+    f->sizeImage = r.sizeImage;
+    f->clrUsed = r.clrUsed;
+    for (unsigned i = 0; i < 4; ++i) f->masks[i] = r.masks[i];
+    f->masksStored = r.masksStored;
+    f->tableOffset = r.tableAt;
+    f->entryBytes = r.entrySize;
+    // The table as far as a pixel reaches it.
+    f->entriesUsed = r.tableEntries;
     if (f->bitCount <= 8 && f->entriesUsed > (std::uint64_t{1} << f->bitCount) && f->bitCount)
         f->entriesUsed = std::uint64_t{1} << f->bitCount;
     const std::uint64_t room = b.size > f->tableOffset ? (b.size - f->tableOffset) / f->entryBytes : 0;

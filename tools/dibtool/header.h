@@ -1,8 +1,9 @@
 #pragma once
-// The tool's own reading of a DIB header block, every variant: the 12-byte
-// core header and the 40/52/56/108/124-byte ones. CDib reads fields at fixed
-// offsets, which is right for the 40-byte family only; the tool uses this to
-// say what a file really is and to hand CDib a header it reads right.
+// What the tool says about a DIB header block, every variant: the 12-byte
+// core header and the 40/52/56/108/124-byte ones, read through the toolkit's
+// one header reader (bmp_header.h). CDib reads fields at fixed offsets, which
+// is right for the 40-byte family only; the tool uses this to say what a file
+// really is and to hand CDib a header it reads right.
 #include <cstdint>
 #include <string>
 

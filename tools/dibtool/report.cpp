@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "bmp_format.h"
+#include "bmp_header.h"
 #include "bmp_layout.h"
 #include "files.h"
 
@@ -74,11 +75,8 @@ struct Header {
 Header header_of(CDib& dib) {
     Header h{};
     h.view = bmp::ByteView{dib.GetBitmapInfo(), DibSize(dib.GetBitmapInfo())};
-    h.size = h.view.u32(ih::kSize);
-    h.width = h.view.i32(ih::kWidth);
-    h.height = h.view.i32(ih::kHeight);
-    h.bitCount = h.view.u16(ih::kBitCount);
-    h.compression = h.view.u32(ih::kCompression);
+    const bmp::HeaderRecord r = bmp::read_info_header(h.view);  // as CDib reads it
+    h.size = r.size, h.width = r.width, h.height = r.height, h.bitCount = r.bitCount, h.compression = r.compression;
     h.bitsHeld = DibSize(dib.GetBits());
     return h;
 }
