@@ -1,7 +1,6 @@
 #include "bmp_refusal.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace bmp {
@@ -15,6 +14,13 @@ namespace ih = info_header;
 constexpr char kCannotOpen[] =
     "\xCD\xBC\xC6\xAC\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA\xBB\xF2\xB6\xC1\xC8\xA1\xB4\xED\xCE\xF3\xA1\xA3";
 constexpr char kNotBitmap[] = "\xB2\xBB\xCA\xC7" "bitmap" "\xCD\xBC\xC6\xAC\xCE\xC4\xBC\xFE.";
+
+// A plain comparison: the plug-in links this file too, and imports no C library for it.
+bool same_text(const char* a, const char* b) {
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
 
 // Rows of a height, whatever its sign; -2^31 gives 2^31.
 std::uint64_t magnitude(std::int32_t v) {
@@ -80,8 +86,8 @@ const char* user_message(Refusal r) {
 
 Refusal message_reason(const char* text) {
     if (!text) return Refusal::None;
-    if (std::strcmp(text, kCannotOpen) == 0) return Refusal::CannotOpen;
-    if (std::strcmp(text, kNotBitmap) == 0) return Refusal::NotBitmap;
+    if (same_text(text, kCannotOpen)) return Refusal::CannotOpen;
+    if (same_text(text, kNotBitmap)) return Refusal::NotBitmap;
     return Refusal::None;
 }
 
