@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DibHeader.h"
+#include "bmp_refusal.h"
 #include "row_kernels.h"
 
 namespace {
@@ -27,21 +28,16 @@ unsigned char* result_header(LONG width, LONG height) {
 }  // namespace
 
 int CDib::Convert16To24(CDib* target) {
-    if (!m_pBitmapInfo || !m_pBits) return 0;
+    if (bmp::check_to24(dib::block_view(m_pBitmapInfo), dib::block_view(m_pBits)) != bmp::Refusal::None) return 0;
     const dib::HeaderFields h = dib::read_header(m_pBitmapInfo);
-    if (h.bitCount != 16 || !bmp::is(h.compression, bmp::Compression::BitFields)) return 0;
 
     // Top-down sources convert too: |height| rows in the order they are stored.
-    // A negative width has no rows to convert and is refused.
-    if (h.width < 0) return 0;
     const std::uint64_t width = static_cast<std::uint64_t>(h.width);
     const std::uint64_t rows = h.height < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(h.height)
                                             : static_cast<std::uint64_t>(h.height);
     const std::uint64_t srcStride = bmp::row_stride(width, 16);
     const std::uint64_t rowBytes = 3 * width;
     const std::uint64_t stride = bmp::row_stride(width, 24);
-    // A source cut short cannot fill the new image; refuse before allocating.
-    if (srcStride * rows > DibSize(m_pBits) || stride * rows > bmp::kMaxImageBytes) return 0;
 
     unsigned char* header = result_header(h.width, h.height);
     if (!header) return 0;

@@ -4,18 +4,15 @@
 #include <limits>
 
 #include "DibHeader.h"
+#include "bmp_refusal.h"
 #include "framework/framework.h"
 
 namespace {
 
-// The two user messages, GBK-encoded.
-constexpr char kCaption[] = "error";
-constexpr char kCannotOpen[] =
-    "\xCD\xBC\xC6\xAC\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA\xBB\xF2\xB6\xC1\xC8\xA1\xB4\xED\xCE\xF3\xA1\xA3";
-constexpr char kNotBitmap[] = "\xB2\xBB\xCA\xC7" "bitmap" "\xCD\xBC\xC6\xAC\xCE\xC4\xBC\xFE.";
+using bmp::Refusal;
 
-// The smallest header block every accessor may read whole.
-constexpr std::uint32_t kMinHeaderBlock = bmp::info_header::kLength;
+// Shows the user message of a refusal.
+void show(Refusal r) { dibfw::show_message(bmp::user_message(r), bmp::kMessageCaption); }
 
 // Reads count bytes into block; bytes the file no longer holds read as zero.
 void read_block(dibfw::File& file, unsigned char* block, DWORD count) {
@@ -36,10 +33,8 @@ void write_padded(dibfw::File& file, const unsigned char* block, std::uint32_t c
 }
 
 // What a save writes, or why it refuses.
-enum class SaveRefusal { None, NoHeader, HeaderSize, NoBits, ImageSize, FileSize };
-
 struct SaveLayout {
-    SaveRefusal refusal = SaveRefusal::None;
+    Refusal refusal = Refusal::None;
     std::uint32_t headerLength = 0;  // GetBILength(), or more where the header says more follows
     std::uint32_t imageSize = 0;     // the pixel bytes the header describes
     std::uint32_t bitsWritten = 0;   // as many of those as the bits block holds
@@ -86,14 +81,14 @@ std::int64_t format_row_bytes(const unsigned char* header, const dib::HeaderFiel
 SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
     SaveLayout out;
     if (!header) {
-        out.refusal = SaveRefusal::NoHeader;
+        out.refusal = Refusal::NoHeader;
         return out;
     }
     const dib::HeaderFields h = dib::read_header(header);
     // Only a colour table or masks cut short are filled with zeros; a header
     // that claims more header bytes than its block holds is not a header.
     if (h.size > DibSize(header)) {
-        out.refusal = SaveRefusal::HeaderSize;
+        out.refusal = Refusal::HeaderPastBlock;
         return out;
     }
     // The masks always go out, filled with zeros if the block lacks them, as
@@ -121,17 +116,17 @@ SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
         image = row * rows;
     }
     if (image < 0 || image > std::numeric_limits<std::int32_t>::max()) {
-        out.refusal = SaveRefusal::ImageSize;
+        out.refusal = Refusal::ImageSizeInvalid;
         return out;
     }
     if (headerLength + bmp::file_header::kLength + static_cast<std::uint64_t>(image) >
         std::numeric_limits<std::uint32_t>::max()) {
-        out.refusal = SaveRefusal::FileSize;
+        out.refusal = Refusal::FileTooLarge;
         return out;
     }
     out.headerLength = static_cast<std::uint32_t>(headerLength);
     out.imageSize = static_cast<std::uint32_t>(image);
-    if (!bits && out.imageSize != 0) out.refusal = SaveRefusal::NoBits;
+    if (!bits && out.imageSize != 0) out.refusal = Refusal::NoBits;
     // Pixels are never invented: a bits block cut short (a truncated file)
     // saves as the rows it holds, so loading the saved file gives the same
     // block back, and a tiny block cannot make the save write gigabytes.
@@ -144,25 +139,21 @@ SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
 int load_blocks(const char* path, unsigned char*& header, unsigned char*& bits) {
     dibfw::File file;
     if (!file.open(path, dibfw::File::Mode::Read)) {
-        dibfw::show_message(kCannotOpen, kCaption);
+        show(Refusal::CannotOpen);
         return 0;
     }
     unsigned char fileHeader[bmp::file_header::kLength];
     const DWORD got = file.read(fileHeader, sizeof fileHeader);
     const bmp::ByteView fh{fileHeader, got};
-    if (got < sizeof fileHeader || fh.u16(bmp::file_header::kType) != bmp::file_header::kSignature) {
-        dibfw::show_message(kNotBitmap, kCaption);
+    // The length is asked only of a file that starts as a bitmap file does.
+    if (bmp::check_file_start(fh) != Refusal::None) {
+        show(Refusal::NotBitmap);
         file.close();
         return 0;
     }
-    const std::uint64_t offBits = fh.u32(bmp::file_header::kOffBits);
     const std::uint64_t length = file.length();
-    // The header block must hold a whole BITMAPINFOHEADER and the bits must
-    // start inside the file; anything else cannot be allocated as a block.
-    if (offBits < bmp::file_header::kLength + kMinHeaderBlock || offBits > length ||
-        length - offBits > std::numeric_limits<DWORD>::max()) {
-        return 0;
-    }
+    if (bmp::check_file_head(fh, length) != Refusal::None) return 0;
+    const std::uint64_t offBits = fh.u32(bmp::file_header::kOffBits);
     const auto headerSize = static_cast<DWORD>(offBits - bmp::file_header::kLength);
     header = DibAlloc(headerSize);
     if (!header) return 0;
@@ -197,13 +188,13 @@ int CDib::LoadFile2Dib(const char* path) {
 int CDib::SaveDib2File(const char* path) {
     const SaveLayout layout = plan_save(m_pBitmapInfo, m_pBits);
     // Refused before the file is created, so an existing file survives.
-    if (layout.refusal != SaveRefusal::None) return 0;
+    if (layout.refusal != Refusal::None) return 0;
 
     // The new file replaces the old one only once it is whole; a failure on
     // the way leaves the old file as it was.
     dibfw::File file;
     if (!file.open(path, dibfw::File::Mode::Replace)) {
-        dibfw::show_message(kCannotOpen, kCaption);
+        show(Refusal::CannotOpen);
         return 0;
     }
     const std::uint32_t offBits = layout.headerLength + bmp::file_header::kLength;

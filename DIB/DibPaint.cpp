@@ -6,7 +6,7 @@
 #include "DibHeader.h"
 #include "Dibdll.h"
 #include "DibPalette.h"
-#include "bmp_format.h"
+#include "bmp_refusal.h"
 
 namespace {
 
@@ -35,31 +35,6 @@ LONG extent(LONG low, LONG high) {
     return static_cast<LONG>(static_cast<std::uint32_t>(high) - static_cast<std::uint32_t>(low));
 }
 
-// What the blocks can back. GDI reads the header block as far as its fields
-// say and the pixel array as far as the call announces; neither may run past
-// the block that holds it.
-struct Backing {
-    bool drawable = false;
-    bmp::DibFormat format;
-    std::uint64_t rowsHeld = 0;  // whole rows of the image in the bits block
-};
-
-Backing backing_of(const unsigned char* header, const unsigned char* bits) {
-    Backing b;
-    if (bmp::parse_format({header, DibSize(header)}, b.format) != bmp::FormatError::Ok) return b;
-    const bmp::DibFormat& f = b.format;
-    const std::uint64_t held = DibSize(bits);
-    const auto height = static_cast<std::uint64_t>(f.height);
-    if (f.is_rle()) {
-        // Run-length data is read up to biSizeImage bytes; it has no separable rows.
-        b.rowsHeld = f.sizeImage != 0 && f.sizeImage <= held ? height : 0;
-    } else {
-        b.rowsHeld = held / f.stride < height ? held / f.stride : height;
-    }
-    b.drawable = b.rowsHeld != 0;
-    return b;
-}
-
 }  // namespace
 
 const DibGdiCalls* DibPlatformGdiCalls() { return &kPlatformCalls; }
@@ -78,11 +53,11 @@ int CDib::PaintDIB(HDC dc, RECT* dest, RECT* source, CPalette* palette) {
     const bool unscaled = destWidth == srcWidth && destHeight == srcHeight;
 
     // Refuse, before touching the device context, what GDI would read past a block.
-    const Backing backing = backing_of(m_pBitmapInfo, m_pBits);
-    if (!backing.drawable) return 0;
+    bmp::PaintBacking backing;
+    if (bmp::check_paint(dib::block_view(m_pBitmapInfo), dib::block_view(m_pBits), !unscaled, backing) !=
+        bmp::Refusal::None)
+        return 0;
     const bmp::DibFormat& f = backing.format;
-    // Stretching reads every row; unscaled drawing can be limited to the rows held.
-    if (!unscaled && backing.rowsHeld < static_cast<std::uint64_t>(f.height)) return 0;
 
     const DibGdiCalls& gdi = *g_calls.load();
     HPALETTE previous = nullptr;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "DibHeader.h"
+#include "bmp_refusal.h"
 
 namespace {
 
@@ -142,26 +143,20 @@ int CDib::BitBlt(CDib* source, POINT sourceOrigin, POINT destOrigin, SIZE extent
 int CDib::CreateSubDib(CDib* target, RECT rect) {
     target->Empty();
 
-    RECT bounds, r;
-    ::SetRect(&bounds, 0, 0, static_cast<int>(Width()), static_cast<int>(Height()));
-    if (!::IntersectRect(&r, &bounds, &rect)) return 0;
-
-    // Only uncompressed rows of whole-byte pixels can be cut, and only from a
-    // header that holds the fields the copy rewrites and a bits block that
-    // holds every row its header describes.
+    bmp::Rect32 cut{};
+    if (bmp::check_crop(dib::block_view(m_pBitmapInfo), dib::block_view(m_pBits),
+                        bmp::Rect32{rect.left, rect.top, rect.right, rect.bottom}, cut) != bmp::Refusal::None)
+        return 0;
+    const RECT r{cut.left, cut.top, cut.right, cut.bottom};
     const dib::HeaderFields h = dib::read_header(m_pBitmapInfo);
-    if (h.size < bmp::info_header::kLength) return 0;
     const RowImage src = row_image(m_pBitmapInfo, m_pBits);
-    if (!src.addressable) return 0;
-    const auto height = static_cast<std::int64_t>(h.height);  // positive: the bounds were not empty
-    if (!rows_fit(src, static_cast<std::uint64_t>(height))) return 0;
+    const auto height = static_cast<std::int64_t>(h.height);  // positive: the cut is not empty
 
     const std::uint64_t bpp = dib::bytes_per_pixel(h.bitCount);
     const std::uint64_t rowBytes = bpp * static_cast<std::uint64_t>(r.right - r.left);
     const std::uint64_t stride =
         bmp::row_stride(static_cast<std::uint64_t>(r.right - r.left), dib::whole_byte_bits(h.bitCount));
-    const std::uint64_t size = stride * static_cast<std::uint64_t>(r.bottom - r.top);
-    if (size > bmp::kMaxImageBytes) return 0;
+    const std::uint64_t size = stride * static_cast<std::uint64_t>(r.bottom - r.top);  // at most 2 GiB
 
     unsigned char* header = sub_header(m_pBitmapInfo, h, r);
     if (!header) return 0;

@@ -8,7 +8,6 @@
 #include "convert.h"
 #include "module_state.h"
 #include "plugin_platform.h"
-#include "rect.h"
 #include "source_layout.h"
 
 namespace bmpdec {
@@ -110,7 +109,7 @@ CallFault image_info(int version, const char* name, ImageInfo* info) {
     if (!media) return CallFault::NoService;
 
     OpenFile file(media->File(), name);
-    if (!file.ok()) return CallFault::OpenFailed;
+    if (!file.ok()) return CallFault::CannotOpen;
     FileView view(file, kInfoAt, bmp::info_header::kLength);
     if (!view.ok()) return CallFault::MapFailed;
     // A core header is whole in 12 bytes, any other needs the 40 read here.
@@ -135,7 +134,7 @@ struct DecodeOutcome {
 DecodeOutcome decode_image(int version, HostImage* target, const char* name, const DecodeRequest* request) {
     if (version != 1) return {CallFault::Version, 0};
     if (!target || !name || !request) return {CallFault::NullArgument, 0};
-    if (!(target->kind & KIND_IMAGE)) return {CallFault::Kind, 0};
+    if (!(target->kind & KIND_IMAGE)) return {CallFault::TargetKind, 0};
     if (!has_bmp_extension(name)) return {CallFault::Extension, 0};
     if (!target->format) return {CallFault::NullArgument, 0};
     const std::uint32_t surfaceFormat = target->format->surfaceFormat;
@@ -144,7 +143,7 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
     if (!media) return {CallFault::NoService, 0};
 
     OpenFile file(media->File(), name);
-    if (!file.ok()) return {CallFault::OpenFailed, 0};
+    if (!file.ok()) return {CallFault::CannotOpen, 0};
     FileView view(file, 0, 0);
     if (!view.ok()) return {CallFault::MapFailed, 0};
     if (view.reach() < kCoreHeaderEnd) return {CallFault::ShortFile, 0};
@@ -156,13 +155,15 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
     // Refused before the target is locked, so it is never touched.
     if (!compression_supported(source.compression)) return {CallFault::Compressed, 0};
 
-    const DecodeRect r = settle_rect(*request, source.width, source.height);
+    const bmp::DecodeRect r = bmp::settle_decode_rect(request->destX, request->destY, request->width,
+                                                      request->height, request->srcX, request->srcY,
+                                                      source.width, source.height);
 
     TargetLock lock(media->Surface(), target);
     if (lock.code() != 0) return {CallFault::LockFailed, lock.code()};
     const SurfaceLock* sl = lock.get();
     if (!sl || !sl->bits) return {CallFault::LockEmpty, 0};
-    if (check_rect(r, sl->width, sl->height, source.width, source.height) != RectFault::None)
+    if (bmp::check_decode_rect(r, sl->width, sl->height, source.width, source.height) != bmp::RectFault::None)
         return {CallFault::Rectangle, 0};
     if (check_conversion(source.bitCount, surfaceFormat) != ConvertFault::None) return {CallFault::Conversion, 0};
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bmp_refusal.h"
 #include "host_abi.h"
 
 namespace bmpdec {
@@ -11,24 +12,8 @@ namespace bmpdec {
 // ignoring ASCII case; a name without such a '.' is compared whole.
 bool has_bmp_extension(const char* name);
 
-enum class CallFault {
-    None,
-    Version,
-    NullArgument,
-    Kind,
-    Extension,
-    SurfaceFormat,
-    NoService,
-    OpenFailed,
-    MapFailed,
-    ShortFile,
-    Compressed,
-    LockFailed,   // the host's code is returned instead of -1
-    LockEmpty,
-    Rectangle,
-    RowsPastFile,
-    Conversion,
-};
+// Why a call is refused: one of the toolkit's named reasons (bmp_refusal.h).
+using CallFault = bmp::Refusal;
 
 class BmpCodec final : public _ICodec {
 public:

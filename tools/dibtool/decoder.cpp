@@ -9,6 +9,7 @@
 
 #include "bmp_header.h"
 #include "bmp_layout.h"
+#include "bmp_refusal.h"
 #include "bmp_write.h"
 #include "files.h"
 #include "inout.h"
@@ -80,25 +81,16 @@ std::string why_no_decode(const std::string& path, Mode mode, const DecodeReques
     if (h.height() < 0) return "the decoder refuses pictures stored top row first (negative height)";
     if (h.compression() != 0 && h.compression() != 3)
         return "the decoder refuses compressed pictures (compression " + n(h.compression()) + ")";
-    // The rectangle, settled as the plug-in settles it.
-    const std::int64_t W = h.width(), H = h.height();
-    std::int64_t w = req.width ? req.width : W, ht = req.height ? req.height : H;
-    std::int64_t dx = req.destX, dy = req.destY, sx = req.srcX, sy = req.srcY;
-    if (dx < 0) {
-        w += dx;
-        sx -= dx;
-        dx = 0;
-    }
-    if (dy < 0) {
-        ht += dy;
-        sy -= dy;
-        dy = 0;
-    }
-    if (w <= 0 || ht <= 0 || sx < 0 || sy < 0 || dx + w > W || dy + ht > H || sx + w > W || sy + ht > H)
-        return "the rectangle (" + n(req.destX) + "," + n(req.destY) + " " + n(req.width) + " x " + n(req.height) +
-               " from " + n(req.srcX) + "," + n(req.srcY) + ") does not fit the " + n(W) + " x " + n(H) +
-               " picture and its surface";
-    if (!ordinary_file(path)) return "the file ends before the rows its header describes";
+    // The rectangle, settled and checked by the plug-in's own rule; the
+    // surface is the picture's size.
+    const std::int32_t W = h.width(), H = h.height();
+    const bmp::DecodeRect r =
+        bmp::settle_decode_rect(req.destX, req.destY, req.width, req.height, req.srcX, req.srcY, W, H);
+    if (bmp::check_decode_rect(r, W, H, W, H) != bmp::RectFault::None)
+        return std::string(bmp::refusal_text(bmp::Refusal::Rectangle)) + ": " + n(req.destX) + "," + n(req.destY) +
+               " " + n(req.width) + " x " + n(req.height) + " from " + n(req.srcX) + "," + n(req.srcY) +
+               " against the " + n(W) + " x " + n(H) + " picture";
+    if (!ordinary_file(path)) return bmp::refusal_text(bmp::Refusal::RowsPastFile);
     return "refused";
 }
 
@@ -135,9 +127,9 @@ ImageFacts image_info(_ICodec* codec, const std::string& path) {
 }
 
 std::string why_no_info(const std::string& path) {
-    if (!bmp_name(path)) return "the decoder takes only names ending in .bmp";
+    if (!bmp_name(path)) return bmp::refusal_text(bmp::Refusal::Extension);
     const std::string unreadable = toolio::why_unreadable(path);
-    if (!unreadable.empty()) return "cannot open it: " + unreadable;
+    if (!unreadable.empty()) return std::string(bmp::refusal_text(bmp::Refusal::CannotOpen)) + ": " + unreadable;
     const FileHead h = read_head(path);
     if (h.got < h.headers())
         return "the file is shorter than its " + n(static_cast<std::int64_t>(h.headers())) + " bytes of headers";

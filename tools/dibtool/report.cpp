@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <limits>
 
-#include "bmp_format.h"
 #include "bmp_header.h"
 #include "bmp_layout.h"
+#include "bmp_refusal.h"
 #include "files.h"
 
 namespace dibtool {
@@ -18,13 +17,10 @@ namespace {
 namespace fh = bmp::file_header;
 namespace ih = bmp::info_header;
 
-// The library's two messages (GBK) and what they say.
-constexpr char kCannotOpen[] =
-    "\xCD\xBC\xC6\xAC\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA\xBB\xF2\xB6\xC1\xC8\xA1\xB4\xED\xCE\xF3\xA1\xA3";
-constexpr char kNotBitmap[] = "\xB2\xBB\xCA\xC7" "bitmap" "\xCD\xBC\xC6\xAC\xCE\xC4\xBC\xFE.";
+using bmp::Refusal;
 
-enum class LibraryMessage { None, CannotOpen, NotBitmap, Other };
-LibraryMessage g_message = LibraryMessage::None;
+// The reason behind the library's last user message, told by the library.
+Refusal g_message = Refusal::None;
 
 // True while a progress line stands on the terminal: an error line wipes it first.
 bool g_progressShown = false;
@@ -35,20 +31,17 @@ void wipe_progress() {
     g_progressShown = false;
 }
 
-void on_message(const char* text, const char*) {
-    if (std::strcmp(text, kCannotOpen) == 0)
-        g_message = LibraryMessage::CannotOpen;
-    else if (std::strcmp(text, kNotBitmap) == 0)
-        g_message = LibraryMessage::NotBitmap;
-    else
-        g_message = LibraryMessage::Other;
-}
+void on_message(const char* text, const char*) { g_message = bmp::message_reason(text); }
 
-LibraryMessage take_message() {
-    const LibraryMessage m = g_message;
-    g_message = LibraryMessage::None;
+Refusal take_message() {
+    const Refusal m = g_message;
+    g_message = Refusal::None;
     return m;
 }
+
+std::string said(Refusal r) { return bmp::refusal_text(r); }
+
+bmp::ByteView block(const unsigned char* b) { return {b, DibSize(b)}; }
 
 std::string hex(std::uint64_t v) {
     char s[24];
@@ -74,7 +67,7 @@ struct Header {
 
 Header header_of(CDib& dib) {
     Header h{};
-    h.view = bmp::ByteView{dib.GetBitmapInfo(), DibSize(dib.GetBitmapInfo())};
+    h.view = block(dib.GetBitmapInfo());
     const bmp::HeaderRecord r = bmp::read_info_header(h.view);  // as CDib reads it
     h.size = r.size, h.width = r.width, h.height = r.height, h.bitCount = r.bitCount, h.compression = r.compression;
     h.bitsHeld = DibSize(dib.GetBits());
@@ -84,38 +77,39 @@ Header header_of(CDib& dib) {
 std::uint64_t magnitude(std::int32_t v) { return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(std::int64_t{v}) : static_cast<std::uint64_t>(v); }
 
 std::string short_rows(std::uint64_t held, std::uint64_t rows, std::uint64_t stride) {
-    return "the file holds " + n(held) + " bytes of pixels, fewer than the " + n(rows) + " rows of " + n(stride) +
-           " bytes its header describes";
+    return said(Refusal::RowsMissing) + ": " + n(held) + " bytes, " + n(rows) + " rows of " + n(stride) + " bytes";
 }
 
-// After LoadFile2Dib returned 0: what about the file made it refuse.
-std::string why_not_loaded(const std::string& path, LibraryMessage m) {
-    if (m == LibraryMessage::CannotOpen) {
+// After LoadFile2Dib returned 0: the library's reason, told by its message
+// or worked out by its check of the file's first bytes, with the details.
+std::string why_not_loaded(const std::string& path, Refusal m) {
+    if (m == Refusal::CannotOpen) {
         const std::string why = toolio::why_unreadable(path);
-        return "cannot open it: " + (why.empty() ? std::string("reason unknown") : why);
+        return said(m) + ": " + (why.empty() ? std::string("reason unknown") : why);
     }
     std::ifstream f(path, std::ios::binary);
     std::uint8_t head[fh::kLength] = {};
     f.read(reinterpret_cast<char*>(head), sizeof head);
-    const auto got = static_cast<std::uint64_t>(f.gcount());
+    const auto got = static_cast<std::size_t>(f.gcount());
     f.clear();
     f.seekg(0, std::ios::end);
     const auto length = static_cast<std::uint64_t>(f.tellg());
-    if (m == LibraryMessage::NotBitmap || got < fh::kLength || bmp::load_u16(head) != fh::kSignature) {
-        if (got < fh::kLength) return "not a bitmap file: " + n(got) + " bytes, shorter than a 14-byte file header";
+    const Refusal r = m == Refusal::NotBitmap ? m : bmp::check_file_head({head, got}, length);
+    const std::uint64_t offBits = bmp::load_u32(head + fh::kOffBits);
+    switch (r) {
+    case Refusal::NotBitmap: {
+        if (got < fh::kLength) return said(r) + ": " + n(got) + " bytes, shorter than a 14-byte file header";
         char start[8];
         std::snprintf(start, sizeof start, "%02X %02X", head[0], head[1]);
-        return std::string("not a bitmap file: it starts with ") + start + ", not \"BM\" (42 4D)";
+        return said(r) + ": it starts with " + start + ", not \"BM\" (42 4D)";
     }
-    const std::uint64_t offBits = bmp::load_u32(head + fh::kOffBits);
-    if (offBits < fh::kLength + ih::kLength)
-        return "its pixel data offset (bfOffBits " + n(offBits) + ") leaves no room for a 40-byte header";
-    if (offBits > length)
-        return "its pixel data offset (bfOffBits " + n(offBits) + ") lies past the end of the file (" + n(length) +
-               " bytes)";
-    if (length - offBits > std::numeric_limits<std::uint32_t>::max()) return "more than 4 GiB of pixel data";
-    return "no memory for its " + n(offBits - fh::kLength) + "-byte header block and " + n(length - offBits) +
-           "-byte bits block";
+    case Refusal::OffsetInHeader: return said(r) + ": bfOffBits " + n(offBits);
+    case Refusal::OffsetPastEnd: return said(r) + ": bfOffBits " + n(offBits) + ", " + n(length) + " bytes";
+    case Refusal::BitsTooLarge: return said(r);
+    default:
+        return said(Refusal::NoMemory) + ": for its " + n(offBits - fh::kLength) + "-byte header block and " +
+               n(length - offBits) + "-byte bits block";
+    }
 }
 
 }  // namespace
@@ -171,9 +165,9 @@ std::string try_save(CDib& dib, const std::string& path) {
         take_message();
         return "not written: " + file_error(e);
     }
-    if (take_message() == LibraryMessage::CannotOpen) {
+    if (take_message() == Refusal::CannotOpen) {
         const std::string why = toolio::why_unwritable(path);
-        return "not written: cannot create it: " + (why.empty() ? std::string("reason unknown") : why);
+        return "not written: " + said(Refusal::CannotOpen) + ": " + (why.empty() ? std::string("reason unknown") : why);
     }
     return "not written: CDib refuses to save an image whose header gives no file size it can write";
 }
@@ -192,38 +186,40 @@ bool save(CDib& dib, const std::string& path) {
 
 std::string why_no_crop(CDib& dib, const RECT& r) {
     const Header h = header_of(dib);
-    const std::string rect = std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-                             "," + std::to_string(r.bottom);
-    if (r.right <= r.left || r.bottom <= r.top)
-        return "the rectangle " + rect + " is empty (RIGHT must exceed LEFT, BOTTOM must exceed TOP)";
-    const std::int64_t w = static_cast<LONG>(dib.Width()), ht = static_cast<LONG>(dib.Height());
-    if (w <= 0 || ht <= 0) return "a picture of " + std::to_string(w) + " x " + std::to_string(ht) + " has no pixels to cut";
-    if (r.right <= 0 || r.bottom <= 0 || r.left >= w || r.top >= ht)
-        return "the rectangle " + rect + " lies outside the " + std::to_string(w) + " x " + std::to_string(ht) +
-               " picture";
-    if (h.size < ih::kLength) return "its header is " + n(h.size) + " bytes; cutting needs a 40-byte header or longer";
-    if (bmp::is_rle(h.compression)) return "compressed (run-length) rows cannot be cut";
-    if (h.bitCount < 8) return "pixels of " + n(h.bitCount) + " bits are not whole bytes";
-    const std::uint64_t stride = bmp::row_stride(static_cast<std::uint64_t>(w), 8u * (h.bitCount / 8u));
-    if (stride * static_cast<std::uint64_t>(ht) > h.bitsHeld)
-        return short_rows(h.bitsHeld, static_cast<std::uint64_t>(ht), stride);
-    return "the cut would need more memory than there is (or above 2 GiB)";
+    bmp::Rect32 cut{};
+    const Refusal why = bmp::check_crop(h.view, block(dib.GetBits()), {r.left, r.top, r.right, r.bottom}, cut);
+    const std::string picture = std::to_string(h.width) + " x " + std::to_string(h.height);
+    switch (why) {
+    case Refusal::RectEmpty:
+    case Refusal::RectOutside:
+        return said(why) + ": " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+               std::to_string(r.right) + "," + std::to_string(r.bottom) + " against " + picture;
+    case Refusal::PictureEmpty: return said(why) + ": " + picture;
+    case Refusal::HeaderTooShort: return said(why) + ": " + n(h.size) + " bytes";
+    case Refusal::SubBytePixels: return said(why) + ": " + n(h.bitCount) + " bits";
+    case Refusal::RowsMissing: {
+        const auto rows = static_cast<std::uint64_t>(h.height);
+        return short_rows(h.bitsHeld, rows, bmp::row_stride(static_cast<std::uint64_t>(h.width), 8u * (h.bitCount / 8u)));
+    }
+    case Refusal::None: return said(Refusal::NoMemory);
+    default: return said(why);
+    }
 }
 
 std::string why_no_to24(CDib& dib) {
     const Header h = header_of(dib);
-    if (h.bitCount != 16)
-        return "it has " + n(h.bitCount) + " bits a pixel; to24 converts 16-bit 5-6-5 images";
-    if (!bmp::is(h.compression, bmp::Compression::BitFields))
-        return "a 16-bit image without bit-field masks (compression " + n(h.compression) +
-               "); to24 converts 5-6-5 bit-field images";
-    if (h.width < 0) return "its width is negative (" + std::to_string(h.width) + ")";
-    const std::uint64_t rows = magnitude(h.height);
-    const std::uint64_t stride = bmp::row_stride(static_cast<std::uint64_t>(h.width), 16);
-    if (stride * rows > h.bitsHeld) return short_rows(h.bitsHeld, rows, stride);
-    if (bmp::row_stride(static_cast<std::uint64_t>(h.width), 24) * rows > bmp::kMaxImageBytes)
-        return "the 24-bit picture would exceed 2 GiB";
-    return "no memory for the 24-bit picture";
+    const Refusal why = bmp::check_to24(h.view, block(dib.GetBits()));
+    switch (why) {
+    case Refusal::NotSixteenBit: return said(why) + ": it has " + n(h.bitCount) + " bits a pixel";
+    case Refusal::NoBitFields: return said(why) + ": compression " + n(h.compression);
+    case Refusal::NegativeWidth: return said(why) + ": " + std::to_string(h.width);
+    case Refusal::RowsMissing: {
+        const std::uint64_t rows = magnitude(h.height);
+        return short_rows(h.bitsHeld, rows, bmp::row_stride(static_cast<std::uint64_t>(h.width), 16));
+    }
+    case Refusal::None: return said(Refusal::NoMemory);
+    default: return said(why);
+    }
 }
 
 std::string to24_note(CDib& dib) {
@@ -235,18 +231,16 @@ std::string to24_note(CDib& dib) {
 }
 
 std::string why_no_paint(CDib& dib, bool stretched) {
-    if (!dib.GetBitmapInfo() || !dib.GetBits()) return "no picture is loaded";
-    const Header h = header_of(dib);
-    bmp::DibFormat f;
-    const bmp::FormatError e = bmp::parse_format(h.view, f);
-    if (e != bmp::FormatError::Ok) return std::string("its header cannot be drawn: ") + bmp::to_string(e);
-    const auto height = static_cast<std::uint64_t>(f.height);
-    if (f.is_rle()) return "its run-length data (biSizeImage " + n(f.sizeImage) + ") is not all in the file";
-    const std::uint64_t rows = f.stride ? h.bitsHeld / f.stride : 0;
-    if (rows == 0) return "the file holds no whole row of pixels";
-    if (stretched && rows < height)
-        return "a stretched paint needs every row: the file holds " + n(rows) + " of " + n(height);
-    return "refused";
+    bmp::PaintBacking b;
+    const Refusal why = bmp::check_paint(block(dib.GetBitmapInfo()), block(dib.GetBits()), stretched, b);
+    switch (why) {
+    case Refusal::HeaderUndrawable: return said(why) + ": " + bmp::to_string(b.formatError);
+    case Refusal::RunLengthNotHeld: return said(why) + ": biSizeImage " + n(b.format.sizeImage);
+    case Refusal::StretchNeedsAllRows:
+        return said(why) + ": the file holds " + n(b.rowsHeld) + " of " + n(static_cast<std::uint64_t>(b.format.height));
+    case Refusal::None: return "refused";
+    default: return said(why);
+    }
 }
 
 bool picture_rect(CDib& dib, RECT* r) {

@@ -1,7 +1,7 @@
 #pragma once
-// What dibtool tells its user: the library's two messages in English, why a
-// file or an image was refused (worked out from the file or the header, with
-// the format parser of core/), error lines, and a progress line for long runs.
+// What dibtool tells its user: why a file or an image was refused (the
+// library's own reason, from the checks in core/bmp_refusal.h, with details
+// from the file), error lines, and a progress line for long runs.
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -38,7 +38,8 @@ bool save(CDib& dib, const std::string& path);
 std::string try_load(CDib& dib, const std::string& path);
 std::string try_save(CDib& dib, const std::string& path);
 
-// Why CDib refused an operation on `dib`, from its header and blocks.
+// Why CDib refused an operation on `dib`: the reason its check names for the
+// same blocks, and the numbers behind it.
 std::string why_no_crop(CDib& dib, const RECT& r);
 std::string why_no_to24(CDib& dib);
 std::string why_no_paint(CDib& dib, bool stretched);
