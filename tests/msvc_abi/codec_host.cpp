@@ -25,6 +25,8 @@
 
 #include <type_traits>
 
+#include "bmp_files.h"
+
 // ---------------------------------------------------------------------------
 // The contract, as a host writer declares it. On 32-bit Windows members are
 // __thiscall with the callee popping its arguments: the compiler's default,
@@ -1109,58 +1111,6 @@ void check_contract(_ICodec* codec, const char* sample) {
 }
 
 // ---------------------------------------------------------------------------
-// Files.
-
-struct Names {
-    char** items = nullptr;
-    int count = 0, capacity = 0;
-    void add(const char* s) {
-        if (count == capacity) {
-            capacity = capacity ? 2 * capacity : 64;
-            items = static_cast<char**>(realloc(items, capacity * sizeof(char*)));
-        }
-        items[count] = static_cast<char*>(malloc(strlen(s) + 1));
-        strcpy(items[count++], s);
-    }
-    ~Names() {
-        for (int i = 0; i < count; ++i) free(items[i]);
-        free(items);
-    }
-};
-
-int by_name(const void* a, const void* b) {
-    return strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
-}
-
-bool ends_with_bmp(const char* s) {
-    const size_t n = strlen(s);
-    return n > 4 && _stricmp(s + n - 4, ".bmp") == 0;
-}
-
-void collect(const char* folder, Names& files) {
-    char pattern[MAX_PATH];
-    snprintf(pattern, sizeof pattern, "%s\\*", folder);
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(pattern, &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    Names here, folders;
-    do {
-        if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
-        char path[MAX_PATH];
-        snprintf(path, sizeof path, "%s\\%s", folder, found.cFileName);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            folders.add(path);
-        else if (ends_with_bmp(found.cFileName))
-            here.add(path);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    qsort(here.items, here.count, sizeof(char*), by_name);
-    qsort(folders.items, folders.count, sizeof(char*), by_name);
-    for (int i = 0; i < here.count; ++i) files.add(here.items[i]);
-    for (int i = 0; i < folders.count; ++i) collect(folders.items[i], files);
-}
-
-// ---------------------------------------------------------------------------
 // Binding: the attach lock, the region with the root, the load.
 
 _ICodec* bind(const char* plugin, HMODULE* module) {
@@ -1314,8 +1264,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4 && i < g_root.queries; ++i)
         CHECK(memcmp(&g_root.asked[i], &kServices[i], sizeof(HostGuid)) == 0, "the services in their order");
 
-    Names files;
-    for (int i = 2; i < argc; ++i) collect(argv[i], files);
+    bmp_files::Names files;
+    for (int i = 2; i < argc; ++i) bmp_files::collect(argv[i], files);
     CHECK(files.count > 0, "there are files to decode");
     const char* sample = nullptr;
     for (int i = 0; i < files.count; ++i) {
