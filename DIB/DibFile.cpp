@@ -1,7 +1,6 @@
 // Loading a .bmp file into a CDib and saving it back, byte for byte.
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "DibHeader.h"
 #include "bmp_refusal.h"
@@ -30,108 +29,6 @@ void write_padded(dibfw::File& file, const unsigned char* block, std::uint32_t c
         file.write(zeros, n);
         left -= n;
     }
-}
-
-// What a save writes, or why it refuses.
-struct SaveLayout {
-    Refusal refusal = Refusal::None;
-    std::uint32_t headerLength = 0;  // GetBILength(), or more where the header says more follows
-    std::uint32_t imageSize = 0;     // the pixel bytes the header describes
-    std::uint32_t bitsWritten = 0;   // as many of those as the bits block holds
-};
-
-constexpr std::uint32_t kCoreHeader = bmp::core_header::kLength;  // the old header: 16-bit sizes, 3-byte colours
-
-// The header bytes the header itself says follow it, as a reader finds them.
-struct HeaderPromise {
-    std::uint64_t fixed = 0;  // the header, and the masks behind a 40-byte bit-field header
-    std::uint64_t table = 0;  // the colour table behind those
-};
-
-HeaderPromise promised_header(const unsigned char* header, const dib::HeaderFields& h) {
-    HeaderPromise p;
-    if (h.size == kCoreHeader) {
-        const bmp::HeaderRecord core = bmp::read_header(dib::block_view(header));
-        p.fixed = core.tableAt;
-        p.table = core.table_end() - core.tableAt;
-        return p;
-    }
-    p.fixed = h.size;
-    // A longer header holds its masks itself; a 40-byte one has them behind it.
-    if (h.size == bmp::info_header::kLength && bmp::is(h.compression, bmp::Compression::BitFields) &&
-        (h.bitCount == 16 || h.bitCount == 32))
-        p.fixed += bmp::info_header::kMaskBytes;
-    // A reader sizes the table by biClrUsed whatever the depth, so a 24-bit
-    // image may carry one that GetBILength() does not count.
-    p.table = 4 * bmp::colour_table_entries(h.clrUsed, h.bitCount);
-    return p;
-}
-
-// The bytes of one row as the file format stores it, or -1 without one:
-// sub-byte pixels have a row length of their own, which WidthBytes() (whole
-// bytes per pixel) reports as 0.
-std::int64_t format_row_bytes(const unsigned char* header, const dib::HeaderFields& h) {
-    if (h.size == kCoreHeader) return static_cast<std::int64_t>(bmp::read_header(dib::block_view(header)).stride);
-    const bool subByte = h.bitCount == 1 || h.bitCount == 2 || h.bitCount == 4;
-    if (subByte && bmp::is(h.compression, bmp::Compression::Rgb) && h.width >= 0)
-        return static_cast<std::int64_t>(bmp::row_stride(static_cast<std::uint64_t>(h.width), h.bitCount));
-    return -1;
-}
-
-SaveLayout plan_save(const unsigned char* header, const unsigned char* bits) {
-    SaveLayout out;
-    if (!header) {
-        out.refusal = Refusal::NoHeader;
-        return out;
-    }
-    const dib::HeaderFields h = dib::read_header(header);
-    // Only a colour table or masks cut short are filled with zeros; a header
-    // that claims more header bytes than its block holds is not a header.
-    if (h.size > DibSize(header)) {
-        out.refusal = Refusal::HeaderPastBlock;
-        return out;
-    }
-    // The masks always go out, filled with zeros if the block lacks them, as
-    // GetBILength() has it for 16 bits. Of a table that GetBILength() does
-    // not count, what the block holds goes out: a hostile biClrUsed must not
-    // turn into gigabytes of zeros, and a reader finds a table as far as the
-    // original had one.
-    const HeaderPromise promise = promised_header(header, h);
-    const std::uint64_t headerLength =
-        std::max({std::uint64_t{dib::header_length(h.size, h.bitCount, h.compression)}, promise.fixed,
-                  std::min<std::uint64_t>(promise.fixed + promise.table, DibSize(header))});
-
-    std::int64_t image;
-    if (h.size == kCoreHeader) {
-        image = format_row_bytes(header, h) * bmp::read_header(dib::block_view(header)).height;
-    } else if (dib::is_compressed_rle(h.compression)) {
-        image = h.sizeImage;
-    } else {
-        // Top-down images (negative height) save all their rows.
-        const std::int64_t rows = h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height;
-        const std::int64_t formatRow = format_row_bytes(header, h);
-        const std::int64_t row = formatRow >= 0
-                                     ? formatRow
-                                     : static_cast<std::int32_t>(dib::width_bytes(h.bitCount, h.width));
-        image = row * rows;
-    }
-    if (image < 0 || image > std::numeric_limits<std::int32_t>::max()) {
-        out.refusal = Refusal::ImageSizeInvalid;
-        return out;
-    }
-    if (headerLength + bmp::file_header::kLength + static_cast<std::uint64_t>(image) >
-        std::numeric_limits<std::uint32_t>::max()) {
-        out.refusal = Refusal::FileTooLarge;
-        return out;
-    }
-    out.headerLength = static_cast<std::uint32_t>(headerLength);
-    out.imageSize = static_cast<std::uint32_t>(image);
-    if (!bits && out.imageSize != 0) out.refusal = Refusal::NoBits;
-    // Pixels are never invented: a bits block cut short (a truncated file)
-    // saves as the rows it holds, so loading the saved file gives the same
-    // block back, and a tiny block cannot make the save write gigabytes.
-    out.bitsWritten = std::min<std::uint32_t>(out.imageSize, bits ? DibSize(bits) : 0);
-    return out;
 }
 
 // Reads the file at path into two new blocks stored in header and bits,
@@ -186,9 +83,9 @@ int CDib::LoadFile2Dib(const char* path) {
 }
 
 int CDib::SaveDib2File(const char* path) {
-    const SaveLayout layout = plan_save(m_pBitmapInfo, m_pBits);
+    bmp::SavePlan layout;
     // Refused before the file is created, so an existing file survives.
-    if (layout.refusal != Refusal::None) return 0;
+    if (bmp::check_save(dib::block_view(m_pBitmapInfo), dib::block_view(m_pBits), layout) != Refusal::None) return 0;
 
     // The new file replaces the old one only once it is whole; a failure on
     // the way leaves the old file as it was.

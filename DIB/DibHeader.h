@@ -19,16 +19,10 @@ inline HeaderFields read_header(const unsigned char* block) { return bmp::read_i
 
 constexpr std::uint32_t bytes_per_pixel(WORD bitCount) { return bitCount / 8u; }
 
-// The depth CDib's row arithmetic counts with: whole bytes per pixel, so
-// sub-byte depths count as 0 bits and 12 bits as 8.
-constexpr std::uint32_t whole_byte_bits(WORD bitCount) { return 8u * bytes_per_pixel(bitCount); }
+constexpr std::uint32_t whole_byte_bits(WORD bitCount) { return bmp::whole_byte_bits(bitCount); }
 
-// The row length as CDib reports it: whole bytes per pixel times the width,
-// in 32-bit two's-complement arithmetic (a negative width wraps), rounded up
-// to a multiple of 4.
-constexpr DWORD width_bytes(WORD bitCount, LONG width) {
-    return static_cast<DWORD>(bmp::row_stride(static_cast<std::uint32_t>(width), whole_byte_bits(bitCount)));
-}
+// WidthBytes(): see bmp::reported_row_bytes.
+constexpr DWORD width_bytes(WORD bitCount, LONG width) { return bmp::reported_row_bytes(bitCount, width); }
 
 // The row length as a size, never wrapped. A negative width gives a
 // negative length, its size rounded down: such rows are never addressed.
@@ -39,18 +33,9 @@ constexpr std::int64_t row_bytes64(WORD bitCount, LONG width) {
     return -(n & ~std::int64_t{3});
 }
 
-// The header block length: biSize plus the colour table or masks that the
-// depth implies, in 32-bit arithmetic as CDib reports it.
+// GetBILength(): see bmp::reported_header_length.
 constexpr DWORD header_length(DWORD biSize, WORD bitCount, DWORD compression) {
-    DWORD entries = 0;
-    switch (bitCount) {
-    case 1: entries = 2; break;
-    case 4: entries = 16; break;
-    case 8: entries = 256; break;
-    case 16: entries = bmp::is(compression, bmp::Compression::BitFields) ? 3 : 0; break;
-    default: break;
-    }
-    return biSize + 4u * entries;
+    return bmp::reported_header_length(biSize, bitCount, compression);
 }
 
 constexpr bool is_compressed_rle(DWORD compression) { return bmp::is_rle(compression); }

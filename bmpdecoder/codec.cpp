@@ -153,7 +153,7 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
                                             bmp::ByteView{view.data(), kInfoAt}.u32(bmp::file_header::kOffBits));
     if (!view.holds(headers_end(source))) return {CallFault::ShortFile, 0};
     // Refused before the target is locked, so it is never touched.
-    if (!compression_supported(source.compression)) return {CallFault::Compressed, 0};
+    if (const CallFault f = bmp::check_decode_source(source.compression); f != CallFault::None) return {f, 0};
 
     const bmp::DecodeRect r = bmp::settle_decode_rect(request->destX, request->destY, request->width,
                                                       request->height, request->srcX, request->srcY,
@@ -163,9 +163,10 @@ DecodeOutcome decode_image(int version, HostImage* target, const char* name, con
     if (lock.code() != 0) return {CallFault::LockFailed, lock.code()};
     const SurfaceLock* sl = lock.get();
     if (!sl || !sl->bits) return {CallFault::LockEmpty, 0};
-    if (bmp::check_decode_rect(r, sl->width, sl->height, source.width, source.height) != bmp::RectFault::None)
-        return {CallFault::Rectangle, 0};
-    if (check_conversion(source.bitCount, surfaceFormat) != ConvertFault::None) return {CallFault::Conversion, 0};
+    if (const CallFault f = bmp::check_decode_fit(r, sl->width, sl->height, source.width, source.height,
+                                                  source.bitCount, surface_of(surfaceFormat));
+        f != CallFault::None)
+        return {f, 0};
 
     // Every byte the rectangle reads must lie in the view: the highest one is
     // the end of the rectangle in its top picture row.

@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "host_abi.h"
 
@@ -95,17 +96,12 @@ const ConverterRoute RowConverterTable[3] = {
     {8, SURFACE_ARGB32, Convert8ToAlpha32},
     {24, SURFACE_ARGB32, Convert24To32},
 };
+static_assert(std::size(RowConverterTable) == std::size(bmp::kDecodePairs), "one converter for each pair decoded");
 
 RowConverter converter_for(std::uint16_t bitCount, std::uint32_t targetFormat) {
     for (const ConverterRoute& r : RowConverterTable)
         if (r.bitCount == bitCount && r.targetFormat == targetFormat) return r.convert;
     return nullptr;
-}
-
-ConvertFault check_conversion(std::uint16_t bitCount, std::uint32_t targetFormat) {
-    if (targetFormat != SURFACE_ARGB32 && targetFormat != SURFACE_8BIT) return ConvertFault::TargetFormat;
-    if ((bitCount & 0xF) == 0) return ConvertFault::Depth;
-    return converter_for(bitCount, targetFormat) ? ConvertFault::None : ConvertFault::NoConverter;
 }
 
 int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std::uint8_t* sourceBits,
@@ -120,7 +116,7 @@ int ConvertRows(const std::uint8_t* header, std::uint8_t* destPixels, const std:
 int convert_placed_rows(const SourceLayout& source, std::uint8_t* destPixels, std::int32_t destX,
                         std::int32_t destY, std::int32_t width, std::int32_t height, std::int32_t srcX,
                         std::int32_t srcY, std::int32_t pitch, std::uint32_t targetFormat) {
-    if (!compression_supported(source.compression)) return -1;
+    if (!bmp::decodable_compression(source.compression)) return -1;
     if (check_conversion(source.bitCount, targetFormat) != ConvertFault::None) return -1;
 
     // The table is read in place when all 256 four-byte entries lie in the

@@ -5,27 +5,35 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bmp_refusal.h"
+#include "host_abi.h"
 #include "row_kernels.h"
 #include "source_layout.h"
 
 namespace bmpdec {
 
-enum class ConvertFault {
-    None,
-    TargetFormat,  // neither exactly SURFACE_ARGB32 nor exactly SURFACE_8BIT
-    Depth,         // low four bits of biBitCount are 0
-    NoConverter,   // a depth and format pair that no converter handles
-};
+// The surface a format value names: exactly SURFACE_ARGB32 or exactly
+// SURFACE_8BIT, anything else none the decoder takes.
+constexpr bmp::DecodeSurface surface_of(std::uint32_t targetFormat) {
+    return targetFormat == SURFACE_ARGB32 ? bmp::DecodeSurface::Argb32
+           : targetFormat == SURFACE_8BIT ? bmp::DecodeSurface::Gray8
+                                          : bmp::DecodeSurface::Other;
+}
+
+using ConvertFault = bmp::ConversionFault;
 
 // Which pair may be converted; looks at nothing but its arguments.
-ConvertFault check_conversion(std::uint16_t bitCount, std::uint32_t targetFormat);
+inline ConvertFault check_conversion(std::uint16_t bitCount, std::uint32_t targetFormat) {
+    return bmp::check_conversion(bitCount, surface_of(targetFormat));
+}
 
 using RowConverter = void (*)(std::uint8_t* dest, const std::uint8_t* srcStart, std::int32_t destX,
                               std::int32_t destY, std::int32_t width, std::int32_t height, std::int32_t pitch,
                               std::ptrdiff_t stride, const std::uint8_t* colourTable);
 
-// The converters, one per source depth and target format. A pair that is
-// not in the table has no converter, so no pair can reach another's.
+// The converters, one per pair the decoder converts (bmp::kDecodePairs). A
+// pair that is not in the table has no converter, so no pair can reach
+// another's.
 struct ConverterRoute {
     std::uint16_t bitCount;
     std::uint32_t targetFormat;
@@ -35,12 +43,6 @@ extern const ConverterRoute RowConverterTable[3];
 
 // The converter of a pair, or null when the table has none.
 RowConverter converter_for(std::uint16_t bitCount, std::uint32_t targetFormat);
-
-// Only uncompressed rows can be converted; run-length data read as rows is
-// never right.
-constexpr bool compression_supported(std::uint32_t compression) {
-    return bmp::is(compression, bmp::Compression::Rgb) || bmp::is(compression, bmp::Compression::BitFields);
-}
 
 // Converts the rectangle. The caller has checked the rectangle against the
 // surface and the picture, and that the rows it covers lie in the source.

@@ -75,6 +75,31 @@ constexpr std::uint64_t colour_table_entries(std::uint32_t clrUsed, std::uint32_
     return bitCount >= 1 && bitCount <= 8 ? (std::uint64_t{1} << bitCount) : 0;
 }
 
+// CDib's own counts, which its accessors report and its save writes.
+// Rows count whole bytes per pixel: sub-byte depths count as 0 bits, 12 as 8.
+constexpr std::uint32_t whole_byte_bits(std::uint32_t bitCount) { return 8u * (bitCount / 8u); }
+
+// The row length CDib reports: whole bytes per pixel times the width, in
+// 32-bit two's-complement arithmetic (a negative width wraps), rounded up to
+// a multiple of 4.
+constexpr std::uint32_t reported_row_bytes(std::uint32_t bitCount, std::int32_t width) {
+    return static_cast<std::uint32_t>(row_stride(static_cast<std::uint32_t>(width), whole_byte_bits(bitCount)));
+}
+
+// The header block length CDib reports: biSize plus the colour table or
+// masks the depth implies, in 32-bit arithmetic.
+constexpr std::uint32_t reported_header_length(std::uint32_t biSize, std::uint32_t bitCount, std::uint32_t compression) {
+    std::uint32_t entries = 0;
+    switch (bitCount) {
+    case 1: entries = 2; break;
+    case 4: entries = 16; break;
+    case 8: entries = 256; break;
+    case 16: entries = is(compression, Compression::BitFields) ? 3 : 0; break;
+    default: break;
+    }
+    return biSize + 4u * entries;
+}
+
 // Little-endian loads and stores at a pointer the caller has checked.
 constexpr std::uint16_t load_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 constexpr std::uint32_t load_u32(const std::uint8_t* p) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "bmp_header.h"
+
 namespace bmp {
 
 namespace {
@@ -25,6 +27,54 @@ bool same_text(const char* a, const char* b) {
 // Rows of a height, whatever its sign; -2^31 gives 2^31.
 std::uint64_t magnitude(std::int32_t v) {
     return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(std::int64_t{v}) : static_cast<std::uint64_t>(v);
+}
+
+// The header bytes the header itself says follow it, as a reader finds them.
+struct HeaderPromise {
+    std::uint64_t fixed = 0;  // the header, and the masks behind a 40-byte bit-field header
+    std::uint64_t table = 0;  // the colour table behind those
+};
+
+HeaderPromise promised_header(ByteView header, const HeaderRecord& h) {
+    HeaderPromise p;
+    if (h.size == core_header::kLength) {
+        const HeaderRecord core = read_header(header);
+        p.fixed = core.tableAt;
+        p.table = core.table_end() - core.tableAt;
+        return p;
+    }
+    p.fixed = h.size;
+    // A longer header holds its masks itself; a 40-byte one has them behind it.
+    if (h.size == ih::kLength && is(h.compression, Compression::BitFields) && (h.bitCount == 16 || h.bitCount == 32))
+        p.fixed += ih::kMaskBytes;
+    // A reader sizes the table by biClrUsed whatever the depth, so a 24-bit
+    // image may carry one that the reported length does not count.
+    p.table = 4 * colour_table_entries(h.clrUsed, h.bitCount);
+    return p;
+}
+
+// The bytes of one row as the file format stores it, or -1 without one:
+// sub-byte pixels have a row length of their own, which the reported row
+// length (whole bytes per pixel) gives as 0.
+std::int64_t format_row_bytes(ByteView header, const HeaderRecord& h) {
+    if (h.size == core_header::kLength) return static_cast<std::int64_t>(read_header(header).stride);
+    const bool subByte = h.bitCount == 1 || h.bitCount == 2 || h.bitCount == 4;
+    if (subByte && is(h.compression, Compression::Rgb) && h.width >= 0)
+        return static_cast<std::int64_t>(row_stride(static_cast<std::uint64_t>(h.width), h.bitCount));
+    return -1;
+}
+
+// The pixel bytes the header describes, in 64 bits: negative or huge values
+// are the caller's to refuse.
+std::int64_t described_image_bytes(ByteView header, const HeaderRecord& h) {
+    if (h.size == core_header::kLength) return format_row_bytes(header, h) * read_header(header).height;
+    if (is_rle(h.compression)) return h.sizeImage;
+    // Top-down images (negative height) save all their rows.
+    const std::int64_t rows = h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height;
+    const std::int64_t formatRow = format_row_bytes(header, h);
+    const std::int64_t row =
+        formatRow >= 0 ? formatRow : static_cast<std::int32_t>(reported_row_bytes(h.bitCount, h.width));
+    return row * rows;
 }
 
 }  // namespace
@@ -128,7 +178,7 @@ Refusal check_crop(ByteView header, ByteView bits, Rect32 rect, Rect32& cut) {
     if (!bits.data) return Refusal::NoPicture;
     const std::uint16_t bitCount = header.u16(ih::kBitCount);
     if (is_rle(header.u32(ih::kCompression))) return Refusal::Compressed;
-    const std::uint32_t wholeBits = 8u * (bitCount / 8u);
+    const std::uint32_t wholeBits = whole_byte_bits(bitCount);
     if (wholeBits == 0) return Refusal::SubBytePixels;
     // Width and height are positive: the bounds were not empty.
     const std::uint64_t stride = row_stride(static_cast<std::uint64_t>(bounds.right), wholeBits);
@@ -173,6 +223,36 @@ Refusal check_paint(ByteView header, ByteView bits, bool stretched, PaintBacking
     return Refusal::None;
 }
 
+Refusal check_save(ByteView header, ByteView bits, SavePlan& plan) {
+    plan = SavePlan{};
+    if (!header.data) return Refusal::NoHeader;
+    const HeaderRecord h = read_info_header(header);
+    // Only a colour table or masks cut short are filled with zeros; a header
+    // that claims more header bytes than its block holds is not a header.
+    if (h.size > header.size) return Refusal::HeaderPastBlock;
+    // The masks always go out, filled with zeros if the block lacks them, as
+    // the reported length has it for 16 bits. Of a table that it does not
+    // count, what the block holds goes out: a hostile biClrUsed must not turn
+    // into gigabytes of zeros, and a reader finds a table as far as the
+    // original had one.
+    const HeaderPromise promise = promised_header(header, h);
+    const std::uint64_t headerLength =
+        std::max({std::uint64_t{reported_header_length(h.size, h.bitCount, h.compression)}, promise.fixed,
+                  std::min<std::uint64_t>(promise.fixed + promise.table, header.size)});
+    const std::int64_t image = described_image_bytes(header, h);
+    if (image < 0 || image > std::numeric_limits<std::int32_t>::max()) return Refusal::ImageSizeInvalid;
+    if (headerLength + fh::kLength + static_cast<std::uint64_t>(image) > std::numeric_limits<std::uint32_t>::max())
+        return Refusal::FileTooLarge;
+    plan.headerLength = static_cast<std::uint32_t>(headerLength);
+    plan.imageSize = static_cast<std::uint32_t>(image);
+    // Pixels are never invented: a bits block cut short (a truncated file)
+    // saves as the rows it holds, so loading the saved file gives the same
+    // block back, and a tiny block cannot make the save write gigabytes.
+    plan.bitsWritten = static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.imageSize, bits.size));
+    if (!bits.data && plan.imageSize != 0) return Refusal::NoBits;
+    return Refusal::None;
+}
+
 DecodeRect settle_decode_rect(std::int32_t destX, std::int32_t destY, std::int32_t width, std::int32_t height,
                               std::int32_t srcX, std::int32_t srcY, std::int32_t biWidth, std::int32_t biHeight) {
     DecodeRect r{destX, destY, width, height, srcX, srcY};
@@ -202,6 +282,26 @@ RectFault check_decode_rect(const DecodeRect& r, std::int32_t lockWidth, std::in
     if (r.srcX + r.width > biWidth) return RectFault::SrcRight;
     if (r.srcY + r.height > biHeight) return RectFault::SrcBottom;
     return RectFault::None;
+}
+
+ConversionFault check_conversion(std::uint16_t bitCount, DecodeSurface surface) {
+    if (surface == DecodeSurface::Other) return ConversionFault::TargetFormat;
+    if ((bitCount & 0xF) == 0) return ConversionFault::Depth;
+    for (const DecodePair& p : kDecodePairs)
+        if (p.bitCount == bitCount && p.surface == surface) return ConversionFault::None;
+    return ConversionFault::NoConverter;
+}
+
+Refusal check_decode_source(std::uint32_t compression) {
+    return decodable_compression(compression) ? Refusal::None : Refusal::Compressed;
+}
+
+Refusal check_decode_fit(const DecodeRect& r, std::int32_t lockWidth, std::int32_t lockHeight,
+                         std::int32_t biWidth, std::int32_t biHeight, std::uint16_t bitCount,
+                         DecodeSurface surface) {
+    if (check_decode_rect(r, lockWidth, lockHeight, biWidth, biHeight) != RectFault::None) return Refusal::Rectangle;
+    if (check_conversion(bitCount, surface) != ConversionFault::None) return Refusal::Conversion;
+    return Refusal::None;
 }
 
 }  // namespace bmp

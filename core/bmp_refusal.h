@@ -104,7 +104,50 @@ struct PaintBacking {
 // the checks got.
 Refusal check_paint(ByteView header, ByteView bits, bool stretched, PaintBacking& backing);
 
-// ---- The decoder's rectangle ------------------------------------------------------
+// What a save writes: the header block's bytes behind the file header (its
+// reported length, or more where the header says more follows), the pixel
+// bytes the header describes, and as many of those as the bits block holds.
+struct SavePlan {
+    std::uint32_t headerLength = 0;
+    std::uint32_t imageSize = 0;
+    std::uint32_t bitsWritten = 0;
+};
+// Saving the blocks. `plan` is filled as far as the checks got.
+Refusal check_save(ByteView header, ByteView bits, SavePlan& plan);
+
+// ---- The decoder's pictures and surfaces -----------------------------------------
+
+// The surfaces the decoder writes; Other stands for any format it does not take.
+enum class DecodeSurface : std::uint8_t { Argb32, Gray8, Other };
+
+// The depth and surface pairs it converts: 8-bit palette rows into either
+// surface, 24-bit rows into ARGB only. Its converter table holds one
+// converter for each pair and no other.
+struct DecodePair {
+    std::uint16_t bitCount;
+    DecodeSurface surface;
+};
+inline constexpr DecodePair kDecodePairs[] = {
+    {8, DecodeSurface::Gray8},
+    {8, DecodeSurface::Argb32},
+    {24, DecodeSurface::Argb32},
+};
+
+enum class ConversionFault {
+    None,
+    TargetFormat,  // neither the ARGB32 nor the 8-bit surface
+    Depth,         // low four bits of biBitCount are 0
+    NoConverter,   // a depth and surface pair that is not among kDecodePairs
+};
+// Which pair may be converted; looks at nothing but its arguments.
+ConversionFault check_conversion(std::uint16_t bitCount, DecodeSurface surface);
+
+// Only uncompressed rows are decoded: run-length data read as rows is never right.
+constexpr bool decodable_compression(std::uint32_t compression) {
+    return is(compression, Compression::Rgb) || is(compression, Compression::BitFields);
+}
+
+// ---- The decoder's rectangle and conversion ---------------------------------------
 
 // A decode request settled against the picture, in 64-bit so no step wraps.
 struct DecodeRect {
@@ -118,5 +161,14 @@ DecodeRect settle_decode_rect(std::int32_t destX, std::int32_t destY, std::int32
 // The first check that fails, in the order they are made.
 RectFault check_decode_rect(const DecodeRect& r, std::int32_t lockWidth, std::int32_t lockHeight,
                             std::int32_t biWidth, std::int32_t biHeight);
+
+// The decoder's checks of a picture before it locks the surface: Compressed or None.
+Refusal check_decode_source(std::uint32_t compression);
+// Its checks once the surface is locked, in the order it makes them: the
+// settled rectangle against the surface and the picture (Rectangle), then
+// the depth against the surface (Conversion).
+Refusal check_decode_fit(const DecodeRect& r, std::int32_t lockWidth, std::int32_t lockHeight,
+                         std::int32_t biWidth, std::int32_t biHeight, std::uint16_t bitCount,
+                         DecodeSurface surface);
 
 }  // namespace bmp

@@ -167,4 +167,16 @@ TEST(ConverterChoice, EveryPairHasItsOwnRoute) {
     EXPECT_EQ(bmpdec::check_conversion(24, SURFACE_8BIT), bmpdec::ConvertFault::NoConverter);
 }
 
+// The rule a tool asks and the plug-in's table agree: a pair has a converter
+// exactly when the check lets it through.
+TEST(ConverterChoice, TheTableHoldsExactlyThePairsTheCheckAllows) {
+    for (const std::uint32_t format : {SURFACE_ARGB32, SURFACE_8BIT, SURFACE_ARGB32 | SURFACE_8BIT, 0x1u})
+        for (std::uint32_t bits = 0; bits <= 64; ++bits) {
+            const auto bitCount = static_cast<std::uint16_t>(bits);
+            EXPECT_EQ(bmpdec::converter_for(bitCount, format) != nullptr,
+                      bmpdec::check_conversion(bitCount, format) == bmpdec::ConvertFault::None)
+                << bits << " bits, format " << format;
+        }
+}
+
 }  // namespace

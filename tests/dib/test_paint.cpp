@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DibGdiCalls.h"
+#include "bmp_refusal.h"
 #include "dib_test_util.h"
 #include "paint_surface.h"
 #include "softgdi_test_util.h"
@@ -262,15 +263,17 @@ TEST(PaintDIB, CoreHeaderDrawsLikeTheSamePictureWithAnInfoHeader) {
 }
 
 // Blocks shorter than what GDI would read: refused before any call, or the
-// unscaled band cut to the rows held.
+// unscaled band cut to the rows held. PaintDIB draws exactly when the check
+// a tool asks names no reason.
 TEST(PaintDIB, NeverAnnouncesMoreThanTheBlocksHold) {
+    using bmp::Refusal;
     const TestDib full = rgb24(10, 10);  // stride 32
     struct Case {
         const char* name;
         TestDib dib;
         long long bitsBytes;
         bool stretch;
-        int want;          // PaintDIB's result
+        bmp::Refusal why;  // the reason the check names; PaintDIB draws exactly when it names none
         long long start;   // scan-line band passed, when drawn unscaled
         long long lines;
     };
@@ -283,15 +286,18 @@ TEST(PaintDIB, NeverAnnouncesMoreThanTheBlocksHold) {
     TestDib topDown = generated_dib({24, 0, 10, -10, 0, {}, 5}, "td");
     TestDib rle = rle_dibs()[0];
     const Case cases[] = {
-        {"whole", full, -1, false, 1, 0, 10},
-        {"bits cut inside row 4: 3 rows drawn", full, 3 * 32 + 17, false, 1, 0, 3},
-        {"bits cut: stretching refused", full, 3 * 32 + 17, true, 0, 0, 0},
-        {"bits shorter than a row", full, 31, false, 0, 0, 0},
-        {"top-down cut: the top rows, band at the top", topDown, 4 * 32, false, 1, 6, 4},
-        {"colour table shorter than implied", shortTable, -1, false, 0, 0, 0},
-        {"biClrUsed beyond the block", bigClrUsed, -1, false, 0, 0, 0},
-        {"bit-field masks missing", noMasks, -1, false, 0, 0, 0},
-        {"run-length data shorter than biSizeImage", rle, static_cast<long long>(rle.bits.size()) - 1, false, 0, 0, 0},
+        {"whole", full, -1, false, Refusal::None, 0, 10},
+        {"whole, stretched", full, -1, true, Refusal::None, 0, 0},
+        {"bits cut inside row 4: 3 rows drawn", full, 3 * 32 + 17, false, Refusal::None, 0, 3},
+        {"bits cut: stretching refused", full, 3 * 32 + 17, true, Refusal::StretchNeedsAllRows, 0, 0},
+        {"bits shorter than a row", full, 31, false, Refusal::NoWholeRow, 0, 0},
+        {"top-down cut: the top rows, band at the top", topDown, 4 * 32, false, Refusal::None, 6, 4},
+        {"colour table shorter than implied", shortTable, -1, false, Refusal::HeaderUndrawable, 0, 0},
+        {"biClrUsed beyond the block", bigClrUsed, -1, false, Refusal::HeaderUndrawable, 0, 0},
+        {"bit-field masks missing", noMasks, -1, false, Refusal::HeaderUndrawable, 0, 0},
+        {"run-length data shorter than biSizeImage", rle, static_cast<long long>(rle.bits.size()) - 1, false,
+         Refusal::RunLengthNotHeld, 0, 0},
+        {"run-length data whole", rle, -1, false, Refusal::None, 0, rle.format().height},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,13 +307,18 @@ TEST(PaintDIB, NeverAnnouncesMoreThanTheBlocksHold) {
         const bmp::DibFormat f = c.dib.format();
         RECT src{0, 0, f.width, f.height};
         RECT dest = c.stretch ? RECT{0, 0, 2 * f.width, 2 * f.height} : src;
+        bmp::PaintBacking backing;
+        EXPECT_EQ(bmp::check_paint({dib.GetBitmapInfo(), DibSize(dib.GetBitmapInfo())},
+                                   {dib.GetBits(), DibSize(dib.GetBits())}, c.stretch, backing),
+                  c.why);
         Recorder rec;
-        EXPECT_EQ(dib.PaintDIB(surface.dc(), &dest, &src, nullptr), c.want);
-        if (!c.want) {
+        EXPECT_EQ(dib.PaintDIB(surface.dc(), &dest, &src, nullptr), c.why == Refusal::None ? 1 : 0);
+        if (c.why != Refusal::None) {
             EXPECT_TRUE(rec.calls.empty());
             continue;
         }
         ASSERT_EQ(rec.calls.size(), 2u);
+        if (c.stretch) continue;
         EXPECT_EQ(rec.calls[1].args[7], c.start) << "first scan line";
         EXPECT_EQ(rec.calls[1].args[8], c.lines) << "scan lines";
     }

@@ -100,6 +100,44 @@ TEST(Refusals, To24RefusesExactlyForItsReason) {
     }
 }
 
+struct SaveCase {
+    const char* name;
+    Picture picture;
+    bool header;  // false: no header block at all
+    Refusal want;
+};
+
+// A refused save creates no file; an accepted one writes what the plan says.
+TEST(Refusals, SaveRefusesExactlyForItsReason) {
+    const SaveCase cases[] = {
+        {"Ordinary", {info(4, 3, 24), 40, 36}, true, Refusal::None},
+        {"RowsCutShort", {info(4, 3, 24), 40, 20}, true, Refusal::None},
+        {"NoPixelsNoBits", {info(0, 3, 24), 40, 0}, true, Refusal::None},
+        {"NoHeader", {info(4, 3, 24), 40, 36}, false, Refusal::NoHeader},
+        {"BiSizePastBlock", {info(4, 3, 24, 0, 124), 40, 36}, true, Refusal::HeaderPastBlock},
+        {"NegativeImage", {info(-4, 3, 24), 40, 36}, true, Refusal::ImageSizeInvalid},
+        {"ImageOver2GiB", {info(0x10000, 0x10000, 24), 40, 36}, true, Refusal::ImageSizeInvalid},
+        {"PixelsWithoutBits", {info(4, 3, 24), 40, 0}, true, Refusal::NoBits},
+    };
+    testing_support::TempDir dir;
+    for (const SaveCase& c : cases) {
+        CDib dib;
+        if (c.header)
+            dib = make(c.picture);
+        else
+            dib.AttachDib(nullptr, block_of(Bytes(c.picture.bitsBytes)));
+        bmp::SavePlan plan;
+        const Refusal why = bmp::check_save(view_of(dib.GetBitmapInfo()), view_of(dib.GetBits()), plan);
+        EXPECT_EQ(why, c.want) << c.name;
+        const std::string path = dir.path(std::string(c.name) + ".bmp");
+        testing_support::MessageCapture quiet;
+        EXPECT_EQ(dib.SaveDib2File(path.c_str()), why == Refusal::None ? 1 : 0) << c.name;
+        EXPECT_EQ(testing_support::file_exists(path), why == Refusal::None) << c.name;
+        if (why == Refusal::None)
+            EXPECT_EQ(testing_support::read_file(path).size(), 14u + plan.headerLength + plan.bitsWritten) << c.name;
+    }
+}
+
 TEST(Refusals, FileHeadNamesWhyALoadFails) {
     const Bytes header = info(2, 2, 24).bytes();
     const Bytes good = testing_support::bmp_file(header, Bytes(16));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -70,26 +71,56 @@ bool bmp_name(const std::string& path) {
 
 std::string n(std::int64_t v) { return std::to_string(v); }
 
-// Why DecodeImage refused, from the file's headers and the plug-in's rules
-// (docs/decoder.md): depth, direction, compression, the rectangle, the rows.
+// The depths the decoder converts: "8- and 24-bit".
+std::string decoded_depths() {
+    std::string list;
+    std::uint16_t last = 0;
+    for (const bmp::DecodePair& p : bmp::kDecodePairs) {
+        if (p.bitCount == last) continue;
+        if (!list.empty()) list += "- and ";
+        list += n(p.bitCount);
+        last = p.bitCount;
+    }
+    return list + "-bit";
+}
+
+// The surfaces that take this depth: "argb", "gray or argb", or empty.
+std::string surfaces_for(std::uint16_t bitCount) {
+    std::string list;
+    for (const bmp::DecodePair& p : bmp::kDecodePairs)
+        if (p.bitCount == bitCount)
+            list += (list.empty() ? "" : " or ") + std::string(p.surface == bmp::DecodeSurface::Gray8 ? "gray" : "argb");
+    return list;
+}
+
+// Why DecodeImage refused: the decoder's own checks, in its order, run on the
+// file's headers with a surface of the picture's size; then the numbers
+// behind the reason.
 std::string why_no_decode(const std::string& path, Mode mode, const DecodeRequest& req) {
     const FileHead h = read_head(path);
     if (h.got < h.headers()) return "the file is shorter than its " + n(static_cast<std::int64_t>(h.headers())) + " bytes of headers";
-    if (h.bits() != 8 && h.bits() != 24)
-        return "the decoder reads 8- and 24-bit pictures; this one has " + n(h.bits()) + " bits";
-    if (mode == Mode::Gray && h.bits() == 24) return "a 24-bit picture decodes into argb only, not gray";
-    if (h.height() < 0) return "the decoder refuses pictures stored top row first (negative height)";
-    if (h.compression() != 0 && h.compression() != 3)
-        return "the decoder refuses compressed pictures (compression " + n(h.compression()) + ")";
-    // The rectangle, settled and checked by the plug-in's own rule; the
-    // surface is the picture's size.
     const std::int32_t W = h.width(), H = h.height();
+    const std::int32_t surfaceHeight = H < 0 ? (H == INT32_MIN ? INT32_MAX : -H) : H;
     const bmp::DecodeRect r =
         bmp::settle_decode_rect(req.destX, req.destY, req.width, req.height, req.srcX, req.srcY, W, H);
-    if (bmp::check_decode_rect(r, W, H, W, H) != bmp::RectFault::None)
-        return std::string(bmp::refusal_text(bmp::Refusal::Rectangle)) + ": " + n(req.destX) + "," + n(req.destY) +
-               " " + n(req.width) + " x " + n(req.height) + " from " + n(req.srcX) + "," + n(req.srcY) +
-               " against the " + n(W) + " x " + n(H) + " picture";
+    bmp::Refusal why = bmp::check_decode_source(h.compression());
+    if (why == bmp::Refusal::None)
+        why = bmp::check_decode_fit(r, W, surfaceHeight, W, H, h.bits(),
+                                    mode == Mode::Gray ? bmp::DecodeSurface::Gray8 : bmp::DecodeSurface::Argb32);
+    const std::string said = bmp::refusal_text(why);
+    switch (why) {
+    case bmp::Refusal::Compressed: return said + " (compression " + n(h.compression()) + ")";
+    case bmp::Refusal::Rectangle:
+        if (H < 0) return said + ": the picture is stored top row first (negative height)";
+        return said + ": " + n(req.destX) + "," + n(req.destY) + " " + n(req.width) + " x " + n(req.height) + " from " +
+               n(req.srcX) + "," + n(req.srcY) + " against the " + n(W) + " x " + n(H) + " picture";
+    case bmp::Refusal::Conversion:
+        if (!surfaces_for(h.bits()).empty())
+            return said + ": a " + n(h.bits()) + "-bit picture decodes into " + surfaces_for(h.bits()) + " only, not " +
+                   mode_name(mode);
+        return said + ": the decoder reads " + decoded_depths() + " pictures; this one has " + n(h.bits()) + " bits";
+    default: break;
+    }
     if (!ordinary_file(path)) return bmp::refusal_text(bmp::Refusal::RowsPastFile);
     return "refused";
 }

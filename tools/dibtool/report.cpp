@@ -157,6 +157,21 @@ std::string try_load(CDib& dib, const std::string& path) {
     return "not loaded: " + why_not_loaded(path, take_message());
 }
 
+// Why SaveDib2File refused before it created the file.
+std::string why_no_save(CDib& dib) {
+    const Header h = header_of(dib);
+    bmp::SavePlan plan;
+    const Refusal why = bmp::check_save(h.view, block(dib.GetBits()), plan);
+    switch (why) {
+    case Refusal::HeaderPastBlock: return said(why) + ": biSize " + n(h.size) + ", a block of " + n(h.view.size) + " bytes";
+    case Refusal::ImageSizeInvalid:
+        return said(why) + ": " + std::to_string(h.width) + " x " + std::to_string(h.height) + ", " + n(h.bitCount) +
+               " bits, compression " + n(h.compression);
+    case Refusal::None: return "refused";
+    default: return said(why);
+    }
+}
+
 std::string try_save(CDib& dib, const std::string& path) {
     take_message();
     try {
@@ -169,7 +184,7 @@ std::string try_save(CDib& dib, const std::string& path) {
         const std::string why = toolio::why_unwritable(path);
         return "not written: " + said(Refusal::CannotOpen) + ": " + (why.empty() ? std::string("reason unknown") : why);
     }
-    return "not written: CDib refuses to save an image whose header gives no file size it can write";
+    return "not written: " + why_no_save(dib);
 }
 
 bool load(CDib& dib, const std::string& path) {

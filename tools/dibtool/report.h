@@ -40,6 +40,7 @@ std::string try_save(CDib& dib, const std::string& path);
 
 // Why CDib refused an operation on `dib`: the reason its check names for the
 // same blocks, and the numbers behind it.
+std::string why_no_save(CDib& dib);
 std::string why_no_crop(CDib& dib, const RECT& r);
 std::string why_no_to24(CDib& dib);
 std::string why_no_paint(CDib& dib, bool stretched);
