@@ -467,7 +467,7 @@ Stage save_round_trip(CDib& dib, const std::string& name, const std::string& sav
 }
 
 // Painted unscaled onto a canvas of its size; a core header as the 40-byte
-// header it stands for. A picture whose header cannot be drawn fails no one.
+// header it stands for. Not painting a header that cannot be drawn is no failure.
 Stage paint_sample(CDib& dib, const std::string& in, const std::string& name, const std::string& paintedDir,
                    bool png) {
     CDib wide;
