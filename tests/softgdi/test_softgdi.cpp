@@ -202,4 +202,42 @@ TEST(SoftGdi, RefusesHeadersItCannotReadWithinTheBlock) {
     }
 }
 
+// The refusals a palette header cannot reach: bit-field masks, run lengths
+// stored top-down, and the 12-byte core header's own checks.
+TEST(SoftGdi, RefusesMasksRunLengthsAndCoreHeadersItCannotDraw) {
+    const auto core = [](std::uint16_t width, std::uint16_t height, std::uint16_t bits, std::size_t blockBytes) {
+        Bytes b;
+        put32(b, 0, 12);
+        put16(b, 4, width);
+        put16(b, 6, height);
+        put16(b, 8, 1);
+        put16(b, 10, bits);
+        b.resize(blockBytes);
+        return b;
+    };
+    const auto info = [](const DibShape& s) { return generated_dib(s, "").header; };
+    struct Case {
+        const char* name;
+        Bytes header;
+        bmp::FormatError want;
+    };
+    const Case cases[] = {
+        {"16 bits, a mask with a gap", info({16, 3, 4, 4, 0, {0xF800, 0x07E0, 0x0015}, 1}), bmp::FormatError::BadMasks},
+        {"16 bits, a mask above bit 15", info({16, 3, 4, 4, 0, {0x1F0000, 0x07E0, 0x001F}, 1}), bmp::FormatError::BadMasks},
+        {"32 bits, an empty mask", info({32, 3, 4, 4, 0, {0xFF0000, 0, 0xFF}, 1}), bmp::FormatError::BadMasks},
+        {"run lengths stored top-down", info({8, 1, 4, -4, 0, {}, 1}), bmp::FormatError::BadDimensions},
+        {"core header, 16 bits", core(4, 4, 16, 12), bmp::FormatError::BadDepth},
+        {"core header, no rows", core(4, 0, 8, 12 + 256 * 3), bmp::FormatError::BadDimensions},
+        {"core header cut", core(4, 4, 24, 8), bmp::FormatError::ShortHeader},
+        {"core header, colour table cut", core(4, 4, 8, 12 + 255 * 3), bmp::FormatError::ShortHeader},
+        {"core header, 8 bits", core(4, 4, 8, 12 + 256 * 3), bmp::FormatError::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bmp::DibFormat f;
+        const bmp::FormatError have = bmp::parse_format({c.header.data(), c.header.size()}, f);
+        EXPECT_EQ(have, c.want) << "have " << bmp::to_string(have);
+    }
+}
+
 }  // namespace

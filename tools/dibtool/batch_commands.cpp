@@ -412,6 +412,116 @@ std::string save_kept(CDib& original, CDib& again, std::string* note) {
     return {};
 }
 
+// What one stage does for a file: the words it adds to the file's line,
+// whether it did its part, and whether the file fails the run for it.
+struct Stage {
+    std::string text;
+    bool done = false;
+    bool failed = false;
+};
+
+// The three folders the samples go to.
+struct SampleFolders {
+    std::string saved, painted, decoded;
+};
+
+// The .bmp files of a folder; false, after an error line, when there are none.
+bool list_samples(const std::string& inDir, std::vector<std::string>* files) {
+    std::string why;
+    if (!toolio::list_bmp_files(inDir, files, &why)) {
+        error_line(inDir, "cannot list the folder: " + why);
+        return false;
+    }
+    if (files->empty()) {
+        error_line(inDir, "no .bmp files in the folder");
+        return false;
+    }
+    return true;
+}
+
+bool make_sample_folders(const std::string& outDir, SampleFolders* out) {
+    out->saved = (fs::path(outDir) / "saved").string();
+    out->painted = (fs::path(outDir) / "painted").string();
+    out->decoded = (fs::path(outDir) / "decoded").string();
+    std::string why;
+    for (const std::string& dir : {out->saved, out->painted, out->decoded})
+        if (!toolio::make_folder(dir, &why)) {
+            error_line(dir, "cannot make the folder: " + why);
+            return false;
+        }
+    return true;
+}
+
+// Saved into the folder and loaded back: the copy must keep what the save
+// promises.
+Stage save_round_trip(CDib& dib, const std::string& name, const std::string& savedDir) {
+    const std::string out = (fs::path(savedDir) / name).string();
+    std::string err = try_save(dib, out);
+    CDib again;
+    std::string note;
+    if (err.empty()) err = try_load(again, out);
+    if (err.empty()) err = save_kept(dib, again, &note);
+    if (err.empty()) return {"saved and loaded back" + note, true, false};
+    error_line(out, err);
+    return {"NOT saved", false, true};
+}
+
+// Painted unscaled onto a canvas of its size; a core header as the 40-byte
+// header it stands for. Not painting a header that cannot be drawn is no failure.
+Stage paint_sample(CDib& dib, const std::string& in, const std::string& name, const std::string& paintedDir,
+                   bool png) {
+    CDib wide;
+    Opened facts;
+    const bool widened = open_picture(wide, in, &facts) && facts.widened;
+    CDib& shown = widened ? wide : dib;
+    RECT r{};
+    const bool whole = picture_rect(shown, &r);
+    toolio::Canvas canvas(whole ? r.right : 0, whole ? r.bottom : 0);
+    std::string paintError, why;
+    const std::string paintOut = (fs::path(paintedDir) / name).string();
+    if (!canvas.ok())
+        paintError = "not painted: no canvas of " + shape(shown) + " can be made";
+    else if (shown.PaintDIB(canvas.dc(), &r, &r, nullptr) != 1)
+        paintError = "not painted: " + why_no_paint(shown, false);
+    else if (!toolio::write_bmp(paintOut, canvas.rows(), &why))
+        paintError = "painting not written: " + why;
+    else if (png && !(why = try_put_rows(canvas.rows(), false, fs::path(paintOut).replace_extension(".png").string())).empty())
+        paintError = "painting not written as PNG: " + why;
+    if (paintError.empty()) return {", painted", true, false};
+    error_line(in, paintError);
+    bmp::DibFormat f;
+    const bool drawable =
+        bmp::parse_format({shown.GetBitmapInfo(), DibSize(shown.GetBitmapInfo())}, f) == bmp::FormatError::Ok;
+    return {", not painted", false, drawable};
+}
+
+// Decoded by the plug-in into argb, and into gray too at 8 bits. Only an
+// ordinary file the plug-in refuses fails; for others the reason is
+// information.
+Stage decode_sample(_ICodec* codec, const std::string& in, const std::string& decodedDir, bool png) {
+    const ImageFacts facts = image_info(codec, in);
+    std::vector<Mode> modes{Mode::Argb};
+    if (facts.code == 0 && facts.info.bitCount == 8) modes.push_back(Mode::Gray);
+    std::string decodeError;
+    if (facts.code != 0) decodeError = "refused (GetImageInfo " + std::to_string(facts.code) + "): " + why_no_info(in);
+    std::string done;
+    for (Mode m : modes) {
+        if (!decodeError.empty()) break;
+        const std::string out = (fs::path(decodedDir) / (stem_of(in) + "-" + mode_name(m) + ".bmp")).string();
+        decodeError = decode_to_file(codec, in, out, m, facts.info, DecodeRequest{});
+        if (decodeError.empty() && png)
+            decodeError = decode_to_file(codec, in, fs::path(out).replace_extension(".png").string(), m, facts.info,
+                                         DecodeRequest{});
+        if (decodeError.empty()) done += std::string(done.empty() ? "" : ", ") + mode_name(m);
+    }
+    if (decodeError.empty()) return {"; decoded " + done, true, false};
+    if (ordinary_file(in)) {
+        error_line(in, decodeError + " (an ordinary file the decoder must read)");
+        return {"; NOT decoded", false, true};
+    }
+    return {"; not decoded: " + decodeError.substr(decodeError.find(": ") + 2), false, false};
+}
+
 }  // namespace
 
 // Every .bmp of a folder: CDib loads it, saves it and loads the copy back
@@ -423,22 +533,9 @@ int samples_command(const Args& args) {
     const bool png = args.has("--png");
     const std::string inDir = args.operands()[0], outDir = args.operands()[1];
     std::vector<std::string> files;
-    std::string why;
-    if (!toolio::list_bmp_files(inDir, &files, &why)) {
-        error_line(inDir, "cannot list the folder: " + why);
-        return 1;
-    }
-    if (files.empty()) {
-        error_line(inDir, "no .bmp files in the folder");
-        return 1;
-    }
-    const std::string saved = (fs::path(outDir) / "saved").string(), painted = (fs::path(outDir) / "painted").string(),
-                      decoded = (fs::path(outDir) / "decoded").string();
-    for (const std::string& dir : {saved, painted, decoded})
-        if (!toolio::make_folder(dir, &why)) {
-            error_line(dir, "cannot make the folder: " + why);
-            return 1;
-        }
+    if (!list_samples(inDir, &files)) return 1;
+    SampleFolders folders;
+    if (!make_sample_folders(outDir, &folders)) return 1;
     Decoder decoder;
     const bool haveDecoder = decoder.start(wait_ms(args), false);
     int nSaved = 0, nPainted = 0, nDecoded = 0, failed = 0;
@@ -450,91 +547,32 @@ int samples_command(const Args& args) {
         std::string line = name + ": ";
         bool ok = true;
         CDib dib;
-        std::string err = try_load(dib, in);
+        const std::string err = try_load(dib, in);
         if (err.empty()) {
             line += shape(dib) + "; ";
-            const std::string out = (fs::path(saved) / name).string();
-            err = try_save(dib, out);
-            CDib again;
-            std::string note;
-            if (err.empty()) err = try_load(again, out);
-            if (err.empty()) err = save_kept(dib, again, &note);
-            if (err.empty()) {
-                ++nSaved;
-                line += "saved and loaded back" + note;
-            } else {
-                line += "NOT saved";
-                error_line(out, err);
-                ok = false;
-            }
-            // Painted unscaled onto a canvas of its size; a core header as
-            // the 40-byte header it stands for.
-            CDib wide;
-            Opened facts;
-            const bool widened = open_picture(wide, in, &facts) && facts.widened;
-            CDib& shown = widened ? wide : dib;
-            RECT r{};
-            const bool whole = picture_rect(shown, &r);
-            toolio::Canvas canvas(whole ? r.right : 0, whole ? r.bottom : 0);
-            std::string paintError;
-            const std::string paintOut = (fs::path(painted) / name).string();
-            if (!canvas.ok())
-                paintError = "not painted: no canvas of " + shape(shown) + " can be made";
-            else if (shown.PaintDIB(canvas.dc(), &r, &r, nullptr) != 1)
-                paintError = "not painted: " + why_no_paint(shown, false);
-            else if (!toolio::write_bmp(paintOut, canvas.rows(), &why))
-                paintError = "painting not written: " + why;
-            else if (png && !(why = try_put_rows(canvas.rows(), false, fs::path(paintOut).replace_extension(".png").string())).empty())
-                paintError = "painting not written as PNG: " + why;
-            if (paintError.empty()) {
-                ++nPainted;
-                line += ", painted";
-            } else {
-                line += ", not painted";
-                error_line(in, paintError);
-                bmp::DibFormat f;
-                if (bmp::parse_format({shown.GetBitmapInfo(), DibSize(shown.GetBitmapInfo())}, f) == bmp::FormatError::Ok)
-                    ok = false;
-            }
+            const Stage saved = save_round_trip(dib, name, folders.saved);
+            const Stage painted = paint_sample(dib, in, name, folders.painted, png);
+            line += saved.text + painted.text;
+            nSaved += saved.done;
+            nPainted += painted.done;
+            ok = !saved.failed && !painted.failed;
         } else {
             line += "not loaded";
             error_line(in, err);
             ok = false;
         }
         if (haveDecoder) {
-            const ImageFacts facts = image_info(decoder.codec(), in);
-            std::vector<Mode> modes{Mode::Argb};
-            if (facts.code == 0 && facts.info.bitCount == 8) modes.push_back(Mode::Gray);
-            std::string decodeError;
-            if (facts.code != 0) decodeError = "refused (GetImageInfo " + std::to_string(facts.code) + "): " + why_no_info(in);
-            std::string done;
-            for (Mode m : modes) {
-                if (!decodeError.empty()) break;
-                const std::string out = (fs::path(decoded) / (stem_of(in) + "-" + mode_name(m) + ".bmp")).string();
-                decodeError = decode_to_file(decoder.codec(), in, out, m, facts.info, DecodeRequest{});
-                if (decodeError.empty() && png)
-                    decodeError = decode_to_file(decoder.codec(), in, fs::path(out).replace_extension(".png").string(), m,
-                                                 facts.info, DecodeRequest{});
-                if (decodeError.empty()) done += std::string(done.empty() ? "" : ", ") + mode_name(m);
-            }
-            if (decodeError.empty()) {
-                ++nDecoded;
-                line += "; decoded " + done;
-            } else if (ordinary_file(in)) {
-                line += "; NOT decoded";
-                error_line(in, decodeError + " (an ordinary file the decoder must read)");
-                ok = false;
-            } else {
-                // Files the plug-in need not read: the reason, as information.
-                line += "; not decoded: " + decodeError.substr(decodeError.find(": ") + 2);
-            }
+            const Stage decoded = decode_sample(decoder.codec(), in, folders.decoded, png);
+            line += decoded.text;
+            nDecoded += decoded.done;
+            ok = ok && !decoded.failed;
         }
         if (!ok) ++failed;
         std::printf("%s\n", line.c_str());
     }
     std::printf("%zu files: %d saved and loaded back, %d painted, %d decoded%s; %d failed\n", files.size(), nSaved,
                 nPainted, nDecoded, haveDecoder ? "" : " (no decoder)", failed);
-    std::printf("outputs: %s, %s, %s\n", saved.c_str(), painted.c_str(), decoded.c_str());
+    std::printf("outputs: %s, %s, %s\n", folders.saved.c_str(), folders.painted.c_str(), folders.decoded.c_str());
     return failed || !haveDecoder ? 1 : 0;
 }
 
