@@ -1,7 +1,6 @@
 #include "convert.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "host_abi.h"
 
@@ -96,7 +95,8 @@ const ConverterRoute RowConverterTable[3] = {
     {8, SURFACE_ARGB32, Convert8ToAlpha32},
     {24, SURFACE_ARGB32, Convert24To32},
 };
-static_assert(std::size(RowConverterTable) == std::size(bmp::kDecodePairs), "one converter for each pair decoded");
+static_assert(sizeof RowConverterTable / sizeof RowConverterTable[0] == sizeof bmp::kDecodePairs / sizeof bmp::kDecodePairs[0],
+              "one converter for each pair decoded");
 
 RowConverter converter_for(std::uint16_t bitCount, std::uint32_t targetFormat) {
     for (const ConverterRoute& r : RowConverterTable)
