@@ -82,11 +82,13 @@ unsigned char* CDib::GetBitmapInfo() { return m_pBitmapInfo; }
 
 unsigned char* CDib::GetBits() { return m_pBitmapInfo ? m_pBits : nullptr; }
 
-unsigned short CDib::GetBitsCount() { return m_pBitmapInfo ? dib::read_header(m_pBitmapInfo).bitCount : 0; }
+// The three single fields are read alone, at the offsets the header reader
+// uses: the region calls ask for them several times each.
+unsigned short CDib::GetBitsCount() { return dib::block_view(m_pBitmapInfo).u16(bmp::info_header::kBitCount); }
 
-DWORD CDib::Width() { return m_pBitmapInfo ? static_cast<DWORD>(dib::read_header(m_pBitmapInfo).width) : 0; }
+DWORD CDib::Width() { return static_cast<DWORD>(dib::block_view(m_pBitmapInfo).i32(bmp::info_header::kWidth)); }
 
-DWORD CDib::Height() { return m_pBitmapInfo ? static_cast<DWORD>(dib::read_header(m_pBitmapInfo).height) : 0; }
+DWORD CDib::Height() { return static_cast<DWORD>(dib::block_view(m_pBitmapInfo).i32(bmp::info_header::kHeight)); }
 
 DWORD CDib::WidthBytes() {
     if (!m_pBitmapInfo) return 0;
