@@ -14,12 +14,7 @@ namespace {
 
 Bytes header_with_palette(std::uint16_t bitCount, std::int32_t width, std::int32_t height, std::size_t extra,
                           std::uint32_t compression = 0) {
-    InfoHeader h;
-    h.bitCount = bitCount;
-    h.width = width;
-    h.height = height;
-    h.compression = compression;
-    Bytes b = h.bytes();
+    Bytes b = info_header_of(width, height, bitCount, compression).bytes();
     const Bytes tail = pattern(extra, 7);
     b.insert(b.end(), tail.begin(), tail.end());
     return b;

@@ -33,11 +33,7 @@ CDib make(const Picture& p) {
 
 InfoHeader info(std::int32_t w, std::int32_t h, std::uint16_t bits, std::uint32_t compression = 0,
                 std::uint32_t size = 40) {
-    InfoHeader i;
-    i.width = w;
-    i.height = h;
-    i.bitCount = bits;
-    i.compression = compression;
+    InfoHeader i = testing_support::info_header_of(w, h, bits, compression);
     i.size = size;
     return i;
 }

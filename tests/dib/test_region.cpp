@@ -34,12 +34,7 @@ Bytes header_block(const InfoHeader& h, const Bytes* tail = nullptr) {
 }
 
 InfoHeader header(std::uint16_t bitCount, std::int32_t width, std::int32_t height, std::uint32_t compression = 0) {
-    InfoHeader h;
-    h.bitCount = bitCount;
-    h.width = width;
-    h.height = height;
-    h.compression = compression;
-    return h;
+    return info_header_of(width, height, bitCount, compression);
 }
 
 // Attaches a header and a bits block of the given bytes; a null bits pointer

@@ -55,6 +55,17 @@ struct InfoHeader {
     }
 };
 
+// A 40-byte header with the fields most tests vary; the rest keep their defaults.
+inline InfoHeader info_header_of(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
+                                 std::uint32_t compression = 0) {
+    InfoHeader h;
+    h.width = width;
+    h.height = height;
+    h.bitCount = bitCount;
+    h.compression = compression;
+    return h;
+}
+
 // A whole .bmp file: file header, header block, bits.
 inline Bytes bmp_file(const Bytes& headerBlock, const Bytes& bits, std::uint32_t offBits = 0,
                       std::uint32_t fileSize = 0) {
